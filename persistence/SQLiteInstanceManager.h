@@ -1,0 +1,71 @@
+#pragma once
+
+#include "persistence/ExclusiveFileLock.h"
+
+#include <QString>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace persistence {
+
+class LockFile;
+
+// Owns the one SQLite connection of a process. The connection opens on demand, only once no other
+// process has the database file open, and holds an exclusive lock beside the file until it closes,
+// so the two programs take turns. Not locked itself: use it from one thread at a time (the photo
+// library's work queue).
+class SQLiteInstanceManager
+{
+public:
+    SQLiteInstanceManager();
+    ~SQLiteInstanceManager();
+    SQLiteInstanceManager(const SQLiteInstanceManager &) = delete;
+    SQLiteInstanceManager &operator=(const SQLiteInstanceManager &) = delete;
+
+    // Created on first use, never destroyed.
+    static SQLiteInstanceManager &sharedManager();
+
+    // The open connection, opening it first when needed; null when the open failed (the next
+    // call tries again). Valid until closeDatabase() or deleteDatabase().
+    sqlite3 *database();
+    bool isOpen() const { return m_database != nullptr; }
+    // Closes the connection and drops the lock; true when SQLite closed it without error.
+    bool closeDatabase();
+
+    // True when the table exists in the open connection; does not open one.
+    bool tableExists(const QString &tableName) const;
+
+    void setAutoVacuum(int mode);
+    void setCacheSize(int pages);
+    void setLockingMode(int mode);
+    void vacuum();
+    // Runs the text on the connection, opening it if needed; failures are reported, not returned.
+    void executeUpdateSQL(const QString &sql);
+
+    // Removes the database file, closes the connection and clears the record caches.
+    void deleteDatabase();
+
+    QString databaseFilepath();
+    void setDatabaseFilepath(const QString &path);
+    QString databaseName();
+    void setDatabaseName(const QString &name);
+
+    // The waiter used before each open; the shared one unless a test sets its own.
+    void setLockFile(const LockFile *lockFile);
+
+private:
+    bool openDatabase(const QString &path);
+    bool moveAsideUnreadableDatabase(const QString &path);
+    void closeHandle();
+
+    sqlite3 *m_database = nullptr;
+    QString m_databaseFilepath;
+    QString m_databaseName;
+    bool m_isShared = false;
+    const LockFile *m_lockFile = nullptr;
+    ExclusiveFileLock m_exclusiveLock;
+};
+
+} // namespace persistence

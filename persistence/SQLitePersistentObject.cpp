@@ -1,0 +1,443 @@
+#include "persistence/SQLitePersistentObject.h"
+
+#include "persistence/IdentityMap.h"
+#include "persistence/NameMapping.h"
+#include "persistence/RowReader.h"
+#include "persistence/SQLiteInstanceManager.h"
+#include "persistence/SQLiteSavepoint.h"
+#include "persistence/SQLiteStatement.h"
+#include "persistence/ValueClass.h"
+#include "platform/SystemLog.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <cmath>
+#include <sqlite3.h>
+
+namespace persistence {
+
+namespace {
+
+void log(const QString &line)
+{
+    platform::SystemLog::agent(line);
+}
+
+RecordPointer recordIn(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<RecordPointer>() ? value.value<RecordPointer>()
+                                                                    : RecordPointer();
+}
+
+bool holdsDirtyRecord(const QVariant &value)
+{
+    const RecordPointer record = recordIn(value);
+    return record && record->isDirty();
+}
+
+bool isNumber(const QVariant &value)
+{
+    const ValueClass *valueClass = ValueClass::forValue(value);
+    return valueClass && valueClass->className() == QLatin1String("NSNumber");
+}
+
+// Records being compared on this thread, so that records referring to each other end the
+// recursion.
+thread_local QSet<const SQLitePersistentObject *> recordsBeingCompared;
+
+} // namespace
+
+SQLitePersistentObject::SQLitePersistentObject(const RecordClass &recordClass)
+    : m_class(recordClass)
+    , m_values(recordClass.properties().size())
+{}
+
+// A registered record is kept alive by the identity map, so a record being destroyed is never
+// registered and there is nothing to remove from the map.
+SQLitePersistentObject::~SQLitePersistentObject() = default;
+
+QVariant SQLitePersistentObject::valueAt(int slot) const
+{
+    QMutexLocker lock(&m_valuesMutex);
+    return m_values.at(slot);
+}
+
+void SQLitePersistentObject::setValueAt(int slot, const QVariant &value)
+{
+    markDirty();
+    QMutexLocker lock(&m_valuesMutex);
+    m_values[slot] = value;
+}
+
+QVariant SQLitePersistentObject::value(const QString &propertyName) const
+{
+    const RecordClass::Property *property = m_class.property(propertyName);
+    return property ? valueAt(property->slot) : QVariant();
+}
+
+void SQLitePersistentObject::setValue(const QString &propertyName, const QVariant &value)
+{
+    if (const RecordClass::Property *property = m_class.persistentProperty(propertyName))
+        setValueAt(property->slot, value);
+}
+
+void SQLitePersistentObject::takeValuesFromDictionary(const QVariantMap &values)
+{
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        setValue(it.key(), it.value());
+}
+
+// ---- saving ----
+
+bool SQLitePersistentObject::propagateDirtinessFromReferences()
+{
+    for (const RecordClass::Property *property : m_class.persistentProperties()) {
+        if (!property->type.isObject())
+            continue;
+        const QVariant value = valueAt(property->slot);
+        if (holdsDirtyRecord(value))
+            return true;
+        if (value.metaType().id() == QMetaType::QVariantList) {
+            for (const QVariant &member : value.toList()) {
+                if (holdsDirtyRecord(member))
+                    return true;
+            }
+        } else if (value.metaType().id() == QMetaType::QVariantMap) {
+            for (const QVariant &member : value.toMap()) {
+                if (holdsDirtyRecord(member))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+void SQLitePersistentObject::save()
+{
+    if (m_alreadySaving)
+        return;
+    m_alreadySaving = true;
+    m_class.tableCheck();
+
+    if (m_pk == 0) {
+        log(QStringLiteral("Object of type '%1' seems to be uninitialised, perhaps init does not "
+                           "call super init.")
+                .arg(m_class.className()));
+        return;
+    }
+    if (!m_dirty && propagateDirtinessFromReferences())
+        m_dirty = true;
+    if (!m_dirty) {
+        m_alreadySaving = false;
+        return;
+    }
+    m_dirty = false;
+
+    sqlite3 *db = SQLiteInstanceManager::sharedManager().database();
+    {
+        // The key allocation and the row write commit together, so no other writer can take the
+        // same key in between and a crash cannot leave a key without its row.
+        SQLiteSavepoint transaction(db);
+        if (m_pk < 0) {
+            const QString table = m_class.tableName();
+            SQLiteStatement select(
+                db, QStringLiteral("SELECT SEQ FROM SQLITESEQUENCE WHERE NAME='%1'").arg(table));
+            if (!select.isValid()) {
+                log(QStringLiteral("Error determining next PK value in table %1").arg(table));
+            } else if (select.next()) {
+                m_pk = select.columnInt(0) + 1;
+                if (const auto error = executeSQL(
+                        db, QStringLiteral("UPDATE SQLITESEQUENCE set seq=%1 WHERE name='%2'")
+                                .arg(m_pk.load())
+                                .arg(table)))
+                    log(QStringLiteral("Error Message: %1").arg(*error));
+            }
+        }
+        bindAndWriteRow();
+        // Committed also when the row write failed: the key stays used, as the record holds it.
+        transaction.release();
+    }
+
+    if (const RecordPointer self = weak_from_this().lock())
+        registerObjectInMemory(self);
+    m_alreadySaving = false;
+}
+
+void SQLitePersistentObject::bindAndWriteRow()
+{
+    sqlite3 *db = SQLiteInstanceManager::sharedManager().database();
+    const QList<const RecordClass::Property *> &properties = m_class.rowProperties();
+
+    QString sql = QStringLiteral("INSERT OR REPLACE INTO %1 (pk").arg(m_class.tableName());
+    QString placeholders;
+    for (const RecordClass::Property *property : properties) {
+        sql += QStringLiteral(", ") + property->columnName;
+        placeholders += QStringLiteral(", ?");
+    }
+    sql += QStringLiteral(") VALUES (?%1)").arg(placeholders);
+
+    SQLiteStatement statement(db, sql);
+    if (!statement.isValid()) {
+        log(QStringLiteral("Error preparing save SQL: %1").arg(lastErrorMessage(db)));
+        return;
+    }
+    statement.bindInt(1, m_pk);
+    int parameter = 2;
+    for (const RecordClass::Property *property : properties) {
+        const int index = parameter++;
+        const QVariant value = valueAt(property->slot);
+        if (!value.isValid() || value.isNull()) {
+            statement.bindNull(index);
+            continue;
+        }
+        switch (property->type.kind()) {
+        case TypeCode::Kind::SignedInteger:
+        case TypeCode::Kind::UnsignedInteger:
+        case TypeCode::Kind::Bool:
+        case TypeCode::Kind::Character:
+        case TypeCode::Kind::Real: {
+            // Scalars are written as their decimal text; a flag as 1 or 0.
+            const ValueClass *valueClass = ValueClass::forValue(value);
+            statement.bindText(index, valueClass ? valueClass->sqlColumnRepresentationOfSelf(value)
+                                                 : value.toString());
+            break;
+        }
+        case TypeCode::Kind::Object:
+            if (const RecordPointer record = recordIn(value)) {
+                record->save();
+                statement.bindText(index, record->memoryMapKey());
+            } else if (const ValueClass *valueClass = ValueClass::forValue(value)) {
+                if (valueClass->shouldBeStoredInBlob())
+                    statement.bindBlob(index, valueClass->sqlBlobRepresentationOfSelf(value));
+                else
+                    statement.bindText(index, valueClass->sqlColumnRepresentationOfSelf(value));
+            } else {
+                statement.bindNull(index);
+            }
+            break;
+        case TypeCode::Kind::Other:
+            statement.bindNull(index);
+            break;
+        }
+    }
+    if (statement.step() != SQLITE_DONE)
+        log(QStringLiteral("Error inserting or updating row"));
+}
+
+// ---- deleting ----
+
+void SQLitePersistentObject::deleteObjectCascade(bool cascade)
+{
+    Q_UNUSED(cascade) // decides the fate of collection members, which have no rows of their own yet
+    if (m_pk < 0 || m_alreadyDeleting)
+        return;
+    m_alreadyDeleting = true;
+    const RecordPointer keepAlive = weak_from_this().lock(); // the map may hold the last reference
+    unregisterObject(this);
+
+    sqlite3 *db = SQLiteInstanceManager::sharedManager().database();
+    if (const auto error = executeSQL(db, QStringLiteral("DELETE FROM %1 WHERE pk = %2")
+                                              .arg(m_class.tableName())
+                                              .arg(m_pk.load())))
+        log(QStringLiteral("Error deleting row in table: %1").arg(*error));
+
+    for (const RecordClass::Property *property : m_class.persistentProperties()) {
+        if (m_class.storageOf(*property) != RecordClass::Storage::Reference)
+            continue;
+        // A record this one refers to is always deleted along with it.
+        if (const RecordPointer referenced = recordIn(valueAt(property->slot)))
+            referenced->deleteObjectCascade(true);
+    }
+    m_alreadyDeleting = false;
+}
+
+void SQLitePersistentObject::deleteObject(const RecordClass &recordClass, int pk, bool cascade)
+{
+    if (pk < 0)
+        return;
+    if (const RecordPointer record = findByPK(recordClass, pk))
+        record->deleteObjectCascade(cascade);
+}
+
+// ---- reverting ----
+
+void SQLitePersistentObject::revert()
+{
+    revertProperties(m_class.persistentProperties());
+}
+
+void SQLitePersistentObject::revertProperty(const QString &propertyName)
+{
+    revertProperties(QStringList{propertyName});
+}
+
+void SQLitePersistentObject::revertProperties(const QStringList &propertyNames)
+{
+    QList<const RecordClass::Property *> properties;
+    for (const QString &name : propertyNames) {
+        if (const RecordClass::Property *property = m_class.persistentProperty(name))
+            properties.append(property);
+    }
+    revertProperties(properties);
+}
+
+void SQLitePersistentObject::revertProperties(
+    const QList<const RecordClass::Property *> &properties)
+{
+    if (!existsInDB()) {
+        log(QStringLiteral("Object must exist in database before it can be reverted."));
+        return;
+    }
+    const RecordPointer self = weak_from_this().lock();
+    unregisterObject(this);
+    if (const RecordPointer fresh = findByPK(m_class, m_pk)) {
+        for (const RecordClass::Property *property : properties) {
+            const QVariant stored = fresh->valueAt(property->slot);
+            if (stored != valueAt(property->slot))
+                setValueAt(property->slot, stored);
+        }
+    }
+    if (self)
+        registerObjectInMemory(self);
+}
+
+// ---- comparing ----
+
+bool SQLitePersistentObject::areAllPropertiesEqual(const SQLitePersistentObject &other) const
+{
+    if (!other.m_class.isKindOf(m_class))
+        return false;
+    recordsBeingCompared.insert(this);
+    const bool equal = compareProperties(other);
+    recordsBeingCompared.remove(this);
+    return equal;
+}
+
+bool SQLitePersistentObject::compareProperties(const SQLitePersistentObject &other) const
+{
+    bool equal = true;
+    for (const RecordClass::Property *property : m_class.persistentProperties()) {
+        const QVariant a = valueAt(property->slot);
+        const QVariant b = other.valueAt(property->slot);
+        if (!a.isValid() || a.isNull() || !b.isValid() || b.isNull())
+            continue;
+        const RecordPointer recordA = recordIn(a);
+        const RecordPointer recordB = recordIn(b);
+        const bool same = recordA || recordB ? recordA == recordB : a == b;
+        if (!same) {
+            const bool closeNumbers =
+                isNumber(a) && isNumber(b) && std::fabs(a.toFloat() - b.toFloat()) < 0.001f;
+            const bool closeDates = a.metaType().id() == QMetaType::QDateTime &&
+                                    b.metaType().id() == QMetaType::QDateTime &&
+                                    std::llabs(a.toDateTime().msecsTo(b.toDateTime())) < 1;
+            if (!closeNumbers && !closeDates)
+                equal = false;
+        }
+        if (recordA && recordB && !recordsBeingCompared.contains(recordA.get()) &&
+            !recordsBeingCompared.contains(recordB.get()) &&
+            !recordA->areAllPropertiesEqual(*recordB))
+            return false;
+    }
+    return equal;
+}
+
+// ---- identity map ----
+
+QString SQLitePersistentObject::memoryMapKey() const
+{
+    return memoryMapKeyForObject(m_class, m_pk);
+}
+
+QString SQLitePersistentObject::memoryMapKeyForObject(const RecordClass &recordClass, int pk)
+{
+    return recordClass.className() + QLatin1Char('-') + QString::number(pk);
+}
+
+void SQLitePersistentObject::registerObjectInMemory(const RecordPointer &record)
+{
+    IdentityMap::instance().insert(record->memoryMapKey(), record);
+}
+
+void SQLitePersistentObject::unregisterObject(const SQLitePersistentObject *record)
+{
+    IdentityMap::instance().remove(record->memoryMapKey(), record);
+}
+
+RecordPointer SQLitePersistentObject::registeredObject(const QString &memoryMapKey)
+{
+    return IdentityMap::instance().find(memoryMapKey);
+}
+
+void SQLitePersistentObject::clearCache()
+{
+    IdentityMap::instance().clear();
+    RecordClass::forgetCheckedTables();
+}
+
+// ---- loading ----
+
+QList<RecordPointer> SQLitePersistentObject::findSortedBy(const RecordClass &recordClass,
+                                                          const QString &sort, qint64 start,
+                                                          qint64 limit, const QString &criteria)
+{
+    recordClass.tableCheck();
+    const QString order = sort.isEmpty() ? QString() : QStringLiteral("ORDER BY %1 DESC").arg(sort);
+    const QString limitPiece =
+        start + limit == 0 ? QString() : QStringLiteral("LIMIT %1, %2").arg(start).arg(limit);
+    const QString sql = QStringLiteral("SELECT pk,* FROM %1 %2 %3 %4")
+                            .arg(recordClass.tableName(), criteria, order, limitPiece);
+
+    SQLiteStatement statement(SQLiteInstanceManager::sharedManager().database(), sql);
+    RowReader reader(recordClass, statement);
+    QList<RecordPointer> records;
+    while (statement.next()) {
+        const int pk = statement.columnInt(0);
+        if (RecordPointer loaded = registeredObject(memoryMapKeyForObject(recordClass, pk))) {
+            records.append(std::move(loaded)); // this process's copy wins over the row
+            continue;
+        }
+        RecordPointer record = recordClass.create();
+        record->setPk(pk);
+        registerObjectInMemory(record); // before the values, so references back to it resolve
+        reader.readRow(*record);
+        record->makeClean();
+        records.append(std::move(record));
+    }
+    return records;
+}
+
+QList<RecordPointer> SQLitePersistentObject::findByCriteria(const RecordClass &recordClass,
+                                                            const QString &criteria)
+{
+    return findSortedBy(recordClass, QString(), 0, 0, criteria);
+}
+
+RecordPointer SQLitePersistentObject::findFirstByCriteria(const RecordClass &recordClass,
+                                                          const QString &criteria)
+{
+    const QList<RecordPointer> records = findByCriteria(recordClass, criteria);
+    return records.isEmpty() ? RecordPointer() : records.first();
+}
+
+RecordPointer SQLitePersistentObject::findByPK(const RecordClass &recordClass, int pk)
+{
+    if (RecordPointer loaded = registeredObject(memoryMapKeyForObject(recordClass, pk)))
+        return loaded;
+    return findFirstByCriteria(recordClass, QStringLiteral("WHERE pk = %1").arg(pk));
+}
+
+QString SQLitePersistentObject::sqlite3StmtToString(sqlite3_stmt *statement)
+{
+    QStringList columns;
+    const int count = sqlite3_column_count(statement);
+    for (int i = 0; i < count; ++i) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
+        columns << QStringLiteral("{\"column\":\"%1\",\"value\":\"%2\"}")
+                       .arg(QString::fromUtf8(sqlite3_column_name(statement, i)),
+                            QString::fromUtf8(text ? text : "(null)"));
+    }
+    return QStringLiteral("{\"statement\":[%1]}").arg(columns.join(QLatin1Char(',')));
+}
+
+} // namespace persistence

@@ -1,0 +1,26 @@
+#pragma once
+
+struct sqlite3;
+
+namespace persistence {
+
+// A nestable transaction scope. Outside a transaction it starts one; inside one it marks a point
+// that can be rolled back alone. Rolls back in the destructor unless released, never throws.
+class SQLiteSavepoint
+{
+public:
+    explicit SQLiteSavepoint(sqlite3 *db);
+    ~SQLiteSavepoint();
+    SQLiteSavepoint(const SQLiteSavepoint &) = delete;
+    SQLiteSavepoint &operator=(const SQLiteSavepoint &) = delete;
+
+    bool isActive() const { return m_active; }
+    // Makes the work since the constructor part of the enclosing transaction (or commits it).
+    bool release();
+
+private:
+    sqlite3 *m_db;
+    bool m_active = false;
+};
+
+} // namespace persistence

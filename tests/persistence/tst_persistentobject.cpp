@@ -1,0 +1,421 @@
+#include "TestRecords.h"
+#include "common/LogCapture.h"
+#include "common/TestDatabase.h"
+
+#include "persistence/SQLiteInstanceManager.h"
+#include "persistence/SQLiteStatement.h"
+
+#include <QPointF>
+#include <QTest>
+
+using namespace persistence;
+
+namespace {
+
+TestItem::Pointer newItem(const QString &name)
+{
+    auto item = std::make_shared<TestItem>();
+    item->setName(name);
+    return item;
+}
+
+} // namespace
+
+class TestPersistentObject : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newRecordState();
+    void keysComeFromCounterAndAreNeverReused();
+    void cleanRecordIsNotWritten();
+    void settersMarkDirty();
+    void valuesRoundTripThroughNewProcess();
+    void referencedDirtyRecordIsSavedFirst();
+    void recordsReferringToEachOtherSaveOnce();
+    void cleanOwnerOfDirtyReferenceIsWritten();
+    void uninitialisedKeyIsRefused();
+    void unstorablePropertyFailsToPrepare();
+    void deleteRemovesRowButKeepsKey();
+    void deleteCascadesIntoReferencedRecords();
+    void deleteByKey();
+    void revertRestoresStoredValues();
+    void revertOfUnsavedRecordIsRefused();
+    void identityMapReturnsSameObject();
+    void propertyComparison_data();
+    void propertyComparison();
+    void comparisonFollowsReferencesWithoutLooping();
+    void statementToString();
+    void saveLogsNothingInApplicationBuild();
+};
+
+void TestPersistentObject::newRecordState()
+{
+    TestItem item;
+    QCOMPARE(item.pk(), -1);
+    QVERIFY(item.isDirty());
+    QVERIFY(!item.existsInDB());
+    QCOMPARE(item.memoryMapKey(), QStringLiteral("TestItem--1"));
+}
+
+void TestPersistentObject::keysComeFromCounterAndAreNeverReused()
+{
+    TestDatabase db;
+    auto first = newItem(QStringLiteral("one"));
+    auto second = newItem(QStringLiteral("two"));
+    first->save();
+    second->save();
+    QCOMPARE(first->pk(), 1);
+    QCOMPARE(second->pk(), 2);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT seq FROM SQLITESEQUENCE WHERE name = 'test_item'")),
+             QStringLiteral("2"));
+
+    second->deleteObject();
+    auto third = newItem(QStringLiteral("three"));
+    third->save();
+    QCOMPARE(third->pk(), 3);
+    QCOMPARE(db.query(QStringLiteral("SELECT pk, name FROM test_item ORDER BY pk")),
+             (QStringList{QStringLiteral("1|one"), QStringLiteral("3|three")}));
+}
+
+void TestPersistentObject::cleanRecordIsNotWritten()
+{
+    TestDatabase db;
+    db.open();
+    LogCapture log;
+    auto item = newItem(QStringLiteral("original"));
+    item->save();
+    QVERIFY(!item->isDirty());
+
+    // Whatever another writer put in the row stays: neither a clean save nor a repeated one writes.
+    db.execute(QStringLiteral("UPDATE test_item SET name = 'changed elsewhere'"));
+    item->save();
+    item->save();
+    QCOMPARE(db.scalar(QStringLiteral("SELECT name FROM test_item")),
+             QStringLiteral("changed elsewhere"));
+    QCOMPARE(log.lines(), QStringList());
+}
+
+void TestPersistentObject::settersMarkDirty()
+{
+    TestDatabase db;
+    auto item = newItem(QStringLiteral("a"));
+    item->save();
+    item->setValue(QStringLiteral("scratch"), QStringLiteral("transient too"));
+    QVERIFY(item->isDirty());
+    item->makeClean();
+    item->takeValuesFromDictionary({{QStringLiteral("count"), 4}});
+    QVERIFY(item->isDirty());
+    item->makeClean();
+    item->setValue(QStringLiteral("summary"), QStringLiteral("read-only")); // ignored
+    QVERIFY(!item->isDirty());
+    QVERIFY(item->value(QStringLiteral("summary")).isNull());
+}
+
+void TestPersistentObject::valuesRoundTripThroughNewProcess()
+{
+    TestDatabase db;
+    const QDateTime created(QDate(2015, 6, 1), QTime(12, 30, 5, 250), Qt::LocalTime);
+    auto partner = newItem(QStringLiteral("partner"));
+    auto item = newItem(QStringLiteral("it's \"quoted\""));
+    item->takeValuesFromDictionary({
+        {QStringLiteral("count"), -12},
+        {QStringLiteral("bigCount"), quint64(9007199254740993ULL)}, // beyond a double's precision
+        {QStringLiteral("ratio"), 0.1},
+        {QStringLiteral("flag"), true},
+        {QStringLiteral("enabled"), true},
+        {QStringLiteral("created"), created},
+        {QStringLiteral("payload"), QByteArray("\x00\x01\x02", 3)},
+        {QStringLiteral("score"), 3},
+        {QStringLiteral("position"), QPointF(1.5, 2.5)},
+        {QStringLiteral("scratch"), QStringLiteral("not stored")},
+    });
+    item->setPartner(partner);
+    item->save();
+
+    QCOMPARE(
+        db.scalar(QStringLiteral("SELECT flag || '/' || typeof(created) || '/' || typeof(payload) "
+                                 "|| '/' || partner FROM test_item WHERE pk = %1")
+                      .arg(item->pk())),
+        QStringLiteral("1/text/blob/TestItem-2"));
+
+    db.reopenAsNewProcess();
+    const TestItem::Pointer loaded = TestItem::findByPK(item->pk());
+    QVERIFY(loaded);
+    QVERIFY(loaded != item);
+    QVERIFY(!loaded->isDirty());
+    QCOMPARE(loaded->name(), item->name());
+    QCOMPARE(loaded->value(QStringLiteral("count")).toLongLong(), -12);
+    QCOMPARE(loaded->value(QStringLiteral("bigCount")).toULongLong(), 9007199254740993ULL);
+    QCOMPARE(loaded->value(QStringLiteral("ratio")).toDouble(), double(0.1f)); // single precision
+    QCOMPARE(loaded->value(QStringLiteral("flag")),
+             QVariant(1)); // a flag reads back as the number 1
+    QCOMPARE(loaded->value(QStringLiteral("enabled")).toBool(), true);
+    QCOMPARE(loaded->value(QStringLiteral("created")).toDateTime(), created);
+    QCOMPARE(loaded->value(QStringLiteral("payload")).toByteArray(), QByteArray("\x00\x01\x02", 3));
+    QCOMPARE(loaded->value(QStringLiteral("score")), QVariant(qlonglong(3)));
+    QCOMPARE(loaded->value(QStringLiteral("position")).toPointF(), QPointF(1.5, 2.5));
+    QVERIFY(loaded->value(QStringLiteral("scratch")).isNull());
+    QVERIFY(loaded->partner());
+    QCOMPARE(loaded->partner()->name(), QStringLiteral("partner"));
+    QCOMPARE(loaded->partner()->pk(), partner->pk());
+}
+
+void TestPersistentObject::referencedDirtyRecordIsSavedFirst()
+{
+    TestDatabase db;
+    auto a = newItem(QStringLiteral("a"));
+    auto b = newItem(QStringLiteral("b"));
+    a->setPartner(b);
+    a->save();
+    // a takes its key first; b is saved while a's row is being bound, before a's row is written.
+    QCOMPARE(a->pk(), 1);
+    QCOMPARE(b->pk(), 2);
+    QVERIFY(!b->isDirty());
+    QCOMPARE(db.query(QStringLiteral("SELECT pk, name, partner FROM test_item ORDER BY pk")),
+             (QStringList{QStringLiteral("1|a|TestItem-2"), QStringLiteral("2|b|NULL")}));
+}
+
+void TestPersistentObject::recordsReferringToEachOtherSaveOnce()
+{
+    TestDatabase db;
+    auto a = newItem(QStringLiteral("a"));
+    auto b = newItem(QStringLiteral("b"));
+    a->setPartner(b);
+    b->setPartner(a);
+    a->save();
+    QCOMPARE(db.query(QStringLiteral("SELECT pk, name, partner FROM test_item ORDER BY pk")),
+             (QStringList{QStringLiteral("1|a|TestItem-2"), QStringLiteral("2|b|TestItem-1")}));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT seq FROM SQLITESEQUENCE")), QStringLiteral("2"));
+    a->setPartner(nullptr); // end the reference cycle so both records can be freed
+}
+
+void TestPersistentObject::cleanOwnerOfDirtyReferenceIsWritten()
+{
+    TestDatabase db;
+    auto owner = newItem(QStringLiteral("owner"));
+    auto member = newItem(QStringLiteral("member"));
+    owner->setPartner(member);
+    owner->save();
+
+    member->setName(QStringLiteral("renamed"));
+    QVERIFY(!owner->isDirty());
+    owner->save();
+    QVERIFY(!member->isDirty());
+    QCOMPARE(
+        db.scalar(QStringLiteral("SELECT name FROM test_item WHERE pk = %1").arg(member->pk())),
+        QStringLiteral("renamed"));
+}
+
+void TestPersistentObject::uninitialisedKeyIsRefused()
+{
+    TestDatabase db;
+    db.open();
+    LogCapture log;
+    auto item = newItem(QStringLiteral("zero"));
+    item->setPk(0);
+    item->save();
+    QCOMPARE(log.lines(),
+             QStringList{QStringLiteral("Object of type 'TestItem' seems to be uninitialised, "
+                                        "perhaps init does not call super init.")});
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM test_item")), QStringLiteral("0"));
+    // The record stays marked as saving: a later save returns at once.
+    item->setPk(-1);
+    item->save();
+    QCOMPARE(item->pk(), -1);
+}
+
+void TestPersistentObject::unstorablePropertyFailsToPrepare()
+{
+    TestDatabase db;
+    db.open();
+    LogCapture log;
+    const auto broken =
+        makeClass(QStringLiteral("Broken"), {{QStringLiteral("title"), "@\"NSString\""},
+                                             {QStringLiteral("window"), "@\"NSWindow\""}});
+    auto record = broken->create();
+    record->setValue(QStringLiteral("title"), QStringLiteral("x"));
+    record->save();
+    QCOMPARE(log.lines(),
+             QStringList{QStringLiteral(
+                 "Error preparing save SQL: table broken has no column named window")});
+    QVERIFY(!record->isDirty()); // cleared before writing, so it is not retried until it changes
+}
+
+void TestPersistentObject::deleteRemovesRowButKeepsKey()
+{
+    TestDatabase db;
+    auto item = newItem(QStringLiteral("doomed"));
+    item->save();
+    const int pk = item->pk();
+    item->deleteObject();
+    QVERIFY(item->existsInDB());
+    QCOMPARE(item->pk(), pk);
+    QVERIFY(!TestItem::findByPK(pk));
+
+    // A later save of the changed record writes the row back under the same key.
+    item->setName(QStringLiteral("back"));
+    item->save();
+    QCOMPARE(db.query(QStringLiteral("SELECT pk, name FROM test_item")),
+             QStringList{QStringLiteral("1|back")});
+}
+
+void TestPersistentObject::deleteCascadesIntoReferencedRecords()
+{
+    TestDatabase db;
+    auto owner = newItem(QStringLiteral("owner"));
+    auto member = newItem(QStringLiteral("member"));
+    auto bystander = newItem(QStringLiteral("bystander"));
+    owner->setPartner(member);
+    owner->save();
+    bystander->save();
+
+    owner->deleteObject(); // not cascading, but a referenced record always goes with its owner
+    QCOMPARE(db.query(QStringLiteral("SELECT name FROM test_item")),
+             QStringList{QStringLiteral("bystander")});
+}
+
+void TestPersistentObject::deleteByKey()
+{
+    TestDatabase db;
+    auto item = newItem(QStringLiteral("a"));
+    item->save();
+    SQLitePersistentObject::deleteObject(TestItem::staticRecordClass(), -1, false); // ignored
+    SQLitePersistentObject::deleteObject(TestItem::staticRecordClass(), 42, false); // not stored
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM test_item")), QStringLiteral("1"));
+    SQLitePersistentObject::deleteObject(TestItem::staticRecordClass(), item->pk(), false);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM test_item")), QStringLiteral("0"));
+}
+
+void TestPersistentObject::revertRestoresStoredValues()
+{
+    TestDatabase db;
+    auto item = newItem(QStringLiteral("stored"));
+    item->setValue(QStringLiteral("count"), 7);
+    item->save();
+
+    item->setName(QStringLiteral("edited"));
+    item->setValue(QStringLiteral("count"), 8);
+    item->revertProperty(QStringLiteral("name"));
+    QCOMPARE(item->name(), QStringLiteral("stored"));
+    QCOMPARE(item->value(QStringLiteral("count")).toInt(), 8);
+
+    item->revert();
+    QCOMPARE(item->value(QStringLiteral("count")).toInt(), 7);
+    // The reverted record is still the one the identity map hands out.
+    QCOMPARE(TestItem::findByPK(item->pk()), item);
+}
+
+void TestPersistentObject::revertOfUnsavedRecordIsRefused()
+{
+    TestDatabase db;
+    db.open();
+    LogCapture log;
+    auto item = newItem(QStringLiteral("new"));
+    item->revert();
+    QCOMPARE(log.lines(), QStringList{QStringLiteral(
+                              "Object must exist in database before it can be reverted.")});
+    QCOMPARE(item->name(), QStringLiteral("new"));
+}
+
+void TestPersistentObject::identityMapReturnsSameObject()
+{
+    TestDatabase db;
+    auto item = newItem(QStringLiteral("mine"));
+    item->save();
+    db.execute(QStringLiteral("UPDATE test_item SET name = 'theirs'"));
+
+    const QList<TestItem::Pointer> found = TestItem::findByCriteria(QStringLiteral("WHERE pk = 1"));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first(), item);
+    QCOMPARE(found.first()->name(), QStringLiteral("mine"));
+    QCOMPARE(SQLitePersistentObject::registeredObject(QStringLiteral("TestItem-1")), item);
+
+    SQLitePersistentObject::unregisterObject(item.get());
+    QCOMPARE(TestItem::findByPK(1)->name(), QStringLiteral("theirs"));
+}
+
+void TestPersistentObject::propertyComparison_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("a");
+    QTest::addColumn<QVariant>("b");
+    QTest::addColumn<bool>("equal");
+    const QDateTime now = QDateTime::currentDateTime();
+    QTest::newRow("numbers within 0.001") << "score" << QVariant(1.0) << QVariant(1.0005) << true;
+    QTest::newRow("numbers apart") << "score" << QVariant(1.0) << QVariant(1.01) << false;
+    QTest::newRow("int and double") << "score" << QVariant(2) << QVariant(2.0) << true;
+    QTest::newRow("null on the left")
+        << "name" << QVariant() << QVariant(QStringLiteral("x")) << true;
+    QTest::newRow("null on the right")
+        << "name" << QVariant(QStringLiteral("x")) << QVariant() << true;
+    QTest::newRow("different texts")
+        << "name" << QVariant(QStringLiteral("x")) << QVariant(QStringLiteral("y")) << false;
+    QTest::newRow("same date") << "created" << QVariant(now) << QVariant(now) << true;
+    QTest::newRow("dates a second apart")
+        << "created" << QVariant(now) << QVariant(now.addSecs(1)) << false;
+}
+
+void TestPersistentObject::propertyComparison()
+{
+    QFETCH(QString, property);
+    QFETCH(QVariant, a);
+    QFETCH(QVariant, b);
+    QFETCH(bool, equal);
+    auto left = newItem(QStringLiteral("same"));
+    auto right = newItem(QStringLiteral("same"));
+    left->setValue(property, a);
+    right->setValue(property, b);
+    QCOMPARE(left->areAllPropertiesEqual(*right), equal);
+}
+
+void TestPersistentObject::comparisonFollowsReferencesWithoutLooping()
+{
+    auto a = newItem(QStringLiteral("a"));
+    auto b = newItem(QStringLiteral("b"));
+    auto c = newItem(QStringLiteral("a"));
+    auto d = newItem(QStringLiteral("b"));
+    a->setPartner(b);
+    b->setPartner(a);
+    c->setPartner(d);
+    d->setPartner(c);
+    // Records referring to each other are compared recursively and the recursion ends.
+    QVERIFY(a->areAllPropertiesEqual(*a));
+    // References are equal only when they are the same record.
+    QVERIFY(!a->areAllPropertiesEqual(*c));
+    QVERIFY(!a->areAllPropertiesEqual(TestBaseRecord()));
+    a->setPartner(nullptr); // end the reference cycles so the records can be freed
+    c->setPartner(nullptr);
+
+    // A subclass's record compares against its ancestor's.
+    TestBaseRecord base;
+    TestDerivedRecord derived;
+    base.setValue(QStringLiteral("title"), QStringLiteral("t"));
+    derived.setValue(QStringLiteral("title"), QStringLiteral("t"));
+    QVERIFY(base.areAllPropertiesEqual(derived));
+    QVERIFY(!derived.areAllPropertiesEqual(base));
+}
+
+void TestPersistentObject::statementToString()
+{
+    TestDatabase db;
+    SQLiteStatement statement(SQLiteInstanceManager::sharedManager().database(),
+                              QStringLiteral("SELECT 1 AS one, 'x' AS two"));
+    QVERIFY(statement.next());
+    QCOMPARE(SQLitePersistentObject::sqlite3StmtToString(statement.handle()),
+             QStringLiteral("{\"statement\":[{\"column\":\"one\",\"value\":\"1\"},{\"column\":"
+                            "\"two\",\"value\":\"x\"}]}"));
+}
+
+void TestPersistentObject::saveLogsNothingInApplicationBuild()
+{
+    TestDatabase db;
+    LogCapture diagnostics(platform::SystemLog::Flavour::Application);
+    auto item = newItem(QStringLiteral("zero"));
+    item->setPk(0);
+    item->save(); // an agent-only line
+    QCOMPARE(diagnostics.lines(), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestPersistentObject)
+#include "tst_persistentobject.moc"
