@@ -83,8 +83,8 @@ void LockFile::waitForExclusiveAccessAtFileWithPath(const QString &path, const Q
         if (Clock::now() - start > m_timing.warningInterval) {
             start = Clock::now();
             platform::SystemLog::agent(
-                QStringLiteral("WARNING: Waiting for file access at path '../%1' for more than %2s "
-                               "(%3 blocking PIDs, %4)")
+                QStringLiteral(
+                    "WARNING: Waiting for file access at path '../%1' for more than %2s (%3 blocking PIDs, %4)")
                     .arg(QFileInfo(path).fileName())
                     .arg(warnings * 10)
                     .arg(blockers ? blockers->size() : 0)

@@ -281,24 +281,23 @@ void RecordClass::tableCheck() const
             break;
         case Storage::Array:
             executeLogged(
-                db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1_%2 (parent_pk, array_index "
-                                   "INTEGER, fk INTEGER, fk_table_name TEXT, object_data TEXT, "
-                                   "object_class BLOB, PRIMARY KEY (parent_pk, array_index))")
-                        .arg(table, column));
+                db,
+                QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS %1_%2 (parent_pk, array_index INTEGER, fk INTEGER, fk_table_name TEXT, object_data TEXT, object_class BLOB, PRIMARY KEY (parent_pk, array_index))")
+                    .arg(table, column));
             break;
         case Storage::Dictionary:
             executeLogged(
                 db,
-                QStringLiteral("CREATE TABLE IF NOT EXISTS %1_%2 (parent_pk integer, "
-                               "dictionary_key TEXT, fk INTEGER, fk_table_name TEXT, object_data "
-                               "BLOB, object_class TEXT, PRIMARY KEY (parent_pk, dictionary_key))")
+                QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS %1_%2 (parent_pk integer, dictionary_key TEXT, fk INTEGER, fk_table_name TEXT, object_data BLOB, object_class TEXT, PRIMARY KEY (parent_pk, dictionary_key))")
                     .arg(table, column));
             break;
         case Storage::Set:
             executeLogged(
                 db,
-                QStringLiteral("CREATE TABLE IF NOT EXISTS %1_%2 (parent_pk INTEGER, fk INTEGER, "
-                               "fk_table_name TEXT, object_data BLOB, object_class TEXT)")
+                QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS %1_%2 (parent_pk INTEGER, fk INTEGER, fk_table_name TEXT, object_data BLOB, object_class TEXT)")
                     .arg(table, column));
             break;
         case Storage::NotStored:

@@ -128,8 +128,8 @@ bool SQLiteInstanceManager::moveAsideUnreadableDatabase(const QString &path)
     if (QFileInfo::exists(journal))
         QFile::rename(journal, aside + QStringLiteral("-journal"));
     platform::SystemLog::diagnostic(
-        QStringLiteral("The database '%1' could not be read; it was kept as '%2' and a new one "
-                       "started.")
+        QStringLiteral(
+            "The database '%1' could not be read; it was kept as '%2' and a new one started.")
             .arg(path, aside));
     return true;
 }

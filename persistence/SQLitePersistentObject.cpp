@@ -121,8 +121,8 @@ void SQLitePersistentObject::save()
     m_class.tableCheck();
 
     if (m_pk == 0) {
-        log(QStringLiteral("Object of type '%1' seems to be uninitialised, perhaps init does not "
-                           "call super init.")
+        log(QStringLiteral(
+                "Object of type '%1' seems to be uninitialised, perhaps init does not call super init.")
                 .arg(m_class.className()));
         return;
     }

@@ -134,9 +134,10 @@ void TestPersistentObject::valuesRoundTripThroughNewProcess()
     item->save();
 
     QCOMPARE(
-        db.scalar(QStringLiteral("SELECT flag || '/' || typeof(created) || '/' || typeof(payload) "
-                                 "|| '/' || partner FROM test_item WHERE pk = %1")
-                      .arg(item->pk())),
+        db.scalar(
+            QStringLiteral(
+                "SELECT flag || '/' || typeof(created) || '/' || typeof(payload) || '/' || partner FROM test_item WHERE pk = %1")
+                .arg(item->pk())),
         QStringLiteral("1/text/blob/TestItem-2"));
 
     db.reopenAsNewProcess();
@@ -215,9 +216,10 @@ void TestPersistentObject::uninitialisedKeyIsRefused()
     auto item = newItem(QStringLiteral("zero"));
     item->setPk(0);
     item->save();
-    QCOMPARE(log.lines(),
-             QStringList{QStringLiteral("Object of type 'TestItem' seems to be uninitialised, "
-                                        "perhaps init does not call super init.")});
+    QCOMPARE(
+        log.lines(),
+        QStringList{QStringLiteral(
+            "Object of type 'TestItem' seems to be uninitialised, perhaps init does not call super init.")});
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM test_item")), QStringLiteral("0"));
     // The record stays marked as saving: a later save returns at once.
     item->setPk(-1);
@@ -402,9 +404,10 @@ void TestPersistentObject::statementToString()
     SQLiteStatement statement(SQLiteInstanceManager::sharedManager().database(),
                               QStringLiteral("SELECT 1 AS one, 'x' AS two"));
     QVERIFY(statement.next());
-    QCOMPARE(SQLitePersistentObject::sqlite3StmtToString(statement.handle()),
-             QStringLiteral("{\"statement\":[{\"column\":\"one\",\"value\":\"1\"},{\"column\":"
-                            "\"two\",\"value\":\"x\"}]}"));
+    QCOMPARE(
+        SQLitePersistentObject::sqlite3StmtToString(statement.handle()),
+        QStringLiteral(
+            "{\"statement\":[{\"column\":\"one\",\"value\":\"1\"},{\"column\":\"two\",\"value\":\"x\"}]}"));
 }
 
 void TestPersistentObject::saveLogsNothingInApplicationBuild()

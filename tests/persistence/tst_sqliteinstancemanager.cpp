@@ -13,7 +13,9 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -71,6 +73,34 @@ bool canSaveARecord()
     item->save();
     return item->pk() == 1 && TestItem::findByPK(1) == item;
 }
+
+// Makes a folder unwritable even for root, through the immutable attribute; undone on destruction.
+class ImmutableFolder
+{
+public:
+    explicit ImmutableFolder(const QString &path)
+        : m_fd(open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        int flags = 0;
+        m_set = m_fd >= 0 && ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                (flags |= FS_IMMUTABLE_FL, ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0);
+    }
+    ~ImmutableFolder()
+    {
+        int flags = 0;
+        if (m_set && ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    int m_fd;
+    bool m_set = false;
+};
 
 } // namespace
 
@@ -233,15 +263,20 @@ void TestSQLiteInstanceManager::unusablePathFailsCleanly()
     TestDatabase db;
     const QString kind = setup.section(QLatin1Char(':'), 0, 0);
     const QString target = QDir(db.folder()).filePath(setup.section(QLatin1Char(':'), 1));
+    std::unique_ptr<ImmutableFolder> immutable;
     if (kind == QLatin1String("file"))
         writeFile(target, "not a folder");
     else if (kind == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(target));
     else if (kind == QLatin1String("readonly")) {
-        if (geteuid() == 0)
-            QSKIP("permissions do not stop root");
         QVERIFY(QDir().mkpath(target));
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        if (geteuid() == 0) { // permissions do not stop root; the immutable attribute does
+            immutable = std::make_unique<ImmutableFolder>(target);
+            if (!immutable->isSet())
+                QSKIP("this file system cannot make a folder immutable");
+        } else {
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
     }
 
     SQLiteInstanceManager &manager = SQLiteInstanceManager::sharedManager();

@@ -103,15 +103,15 @@ void TestTableCheck::collectionPropertiesGetSideTables()
     QCOMPARE(
         ddl(QStringLiteral("owner_tags")),
         QStringLiteral(
-            "CREATE TABLE owner_tags (parent_pk, array_index INTEGER, fk INTEGER, fk_table_name "
-            "TEXT, object_data TEXT, object_class BLOB, PRIMARY KEY (parent_pk, array_index))"));
-    QCOMPARE(ddl(QStringLiteral("owner_labels")),
-             QStringLiteral("CREATE TABLE owner_labels (parent_pk integer, dictionary_key TEXT, fk "
-                            "INTEGER, fk_table_name TEXT, object_data BLOB, object_class TEXT, "
-                            "PRIMARY KEY (parent_pk, dictionary_key))"));
-    QCOMPARE(ddl(QStringLiteral("owner_members")),
-             QStringLiteral("CREATE TABLE owner_members (parent_pk INTEGER, fk INTEGER, "
-                            "fk_table_name TEXT, object_data BLOB, object_class TEXT)"));
+            "CREATE TABLE owner_tags (parent_pk, array_index INTEGER, fk INTEGER, fk_table_name TEXT, object_data TEXT, object_class BLOB, PRIMARY KEY (parent_pk, array_index))"));
+    QCOMPARE(
+        ddl(QStringLiteral("owner_labels")),
+        QStringLiteral(
+            "CREATE TABLE owner_labels (parent_pk integer, dictionary_key TEXT, fk INTEGER, fk_table_name TEXT, object_data BLOB, object_class TEXT, PRIMARY KEY (parent_pk, dictionary_key))"));
+    QCOMPARE(
+        ddl(QStringLiteral("owner_members")),
+        QStringLiteral(
+            "CREATE TABLE owner_members (parent_pk INTEGER, fk INTEGER, fk_table_name TEXT, object_data BLOB, object_class TEXT)"));
 }
 
 void TestTableCheck::addedPropertyGetsColumn()
