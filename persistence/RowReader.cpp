@@ -1,6 +1,7 @@
 #include "persistence/RowReader.h"
 
 #include "persistence/NameMapping.h"
+#include "persistence/RecordQueries.h"
 #include "persistence/SQLitePersistentObject.h"
 #include "persistence/SQLiteStatement.h"
 #include "persistence/ValueClass.h"
@@ -131,8 +132,8 @@ void RowReader::readRow(SQLitePersistentObject &record)
                 const qsizetype dash = key.indexOf(QLatin1Char('-'));
                 const RecordClass *referenced = RecordClass::named(key.left(dash));
                 if (dash > 0 && referenced) {
-                    value = QVariant::fromValue(SQLitePersistentObject::findByPK(
-                        *referenced, clampedInt(key.mid(dash + 1))));
+                    value = QVariant::fromValue(
+                        RecordQueries::findByPK(*referenced, clampedInt(key.mid(dash + 1))));
                 }
                 break;
             }

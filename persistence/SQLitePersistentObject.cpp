@@ -2,10 +2,10 @@
 
 #include "persistence/IdentityMap.h"
 #include "persistence/NameMapping.h"
-#include "persistence/RowReader.h"
 #include "persistence/SQLiteInstanceManager.h"
 #include "persistence/SQLiteSavepoint.h"
 #include "persistence/SQLiteStatement.h"
+#include "persistence/SideTables.h"
 #include "persistence/ValueClass.h"
 #include "platform/SystemLog.h"
 
@@ -22,12 +22,6 @@ namespace {
 void log(const QString &line)
 {
     platform::SystemLog::agent(line);
-}
-
-RecordPointer recordIn(const QVariant &value)
-{
-    return value.metaType() == QMetaType::fromType<RecordPointer>() ? value.value<RecordPointer>()
-                                                                    : RecordPointer();
 }
 
 bool holdsDirtyRecord(const QVariant &value)
@@ -221,6 +215,8 @@ void SQLitePersistentObject::bindAndWriteRow()
             break;
         }
     }
+    // Collections take no parameter: their side-table rows are rewritten before the row itself.
+    SideTables::writeCollections(*this);
     if (statement.step() != SQLITE_DONE)
         log(QStringLiteral("Error inserting or updating row"));
 }
@@ -229,7 +225,6 @@ void SQLitePersistentObject::bindAndWriteRow()
 
 void SQLitePersistentObject::deleteObjectCascade(bool cascade)
 {
-    Q_UNUSED(cascade) // decides the fate of collection members, which have no rows of their own yet
     if (m_pk < 0 || m_alreadyDeleting)
         return;
     m_alreadyDeleting = true;
@@ -249,6 +244,7 @@ void SQLitePersistentObject::deleteObjectCascade(bool cascade)
         if (const RecordPointer referenced = recordIn(valueAt(property->slot)))
             referenced->deleteObjectCascade(true);
     }
+    SideTables::deleteCollections(*this, cascade);
     m_alreadyDeleting = false;
 }
 
@@ -256,7 +252,7 @@ void SQLitePersistentObject::deleteObject(const RecordClass &recordClass, int pk
 {
     if (pk < 0)
         return;
-    if (const RecordPointer record = findByPK(recordClass, pk))
+    if (const RecordPointer record = RecordQueries::findByPK(recordClass, pk))
         record->deleteObjectCascade(cascade);
 }
 
@@ -291,7 +287,7 @@ void SQLitePersistentObject::revertProperties(
     }
     const RecordPointer self = weak_from_this().lock();
     unregisterObject(this);
-    if (const RecordPointer fresh = findByPK(m_class, m_pk)) {
+    if (const RecordPointer fresh = RecordQueries::findByPK(m_class, m_pk)) {
         for (const RecordClass::Property *property : properties) {
             const QVariant stored = fresh->valueAt(property->slot);
             if (stored != valueAt(property->slot))
@@ -373,58 +369,6 @@ void SQLitePersistentObject::clearCache()
 {
     IdentityMap::instance().clear();
     RecordClass::forgetCheckedTables();
-}
-
-// ---- loading ----
-
-QList<RecordPointer> SQLitePersistentObject::findSortedBy(const RecordClass &recordClass,
-                                                          const QString &sort, qint64 start,
-                                                          qint64 limit, const QString &criteria)
-{
-    recordClass.tableCheck();
-    const QString order = sort.isEmpty() ? QString() : QStringLiteral("ORDER BY %1 DESC").arg(sort);
-    const QString limitPiece =
-        start + limit == 0 ? QString() : QStringLiteral("LIMIT %1, %2").arg(start).arg(limit);
-    const QString sql = QStringLiteral("SELECT pk,* FROM %1 %2 %3 %4")
-                            .arg(recordClass.tableName(), criteria, order, limitPiece);
-
-    SQLiteStatement statement(SQLiteInstanceManager::sharedManager().database(), sql);
-    RowReader reader(recordClass, statement);
-    QList<RecordPointer> records;
-    while (statement.next()) {
-        const int pk = statement.columnInt(0);
-        if (RecordPointer loaded = registeredObject(memoryMapKeyForObject(recordClass, pk))) {
-            records.append(std::move(loaded)); // this process's copy wins over the row
-            continue;
-        }
-        RecordPointer record = recordClass.create();
-        record->setPk(pk);
-        registerObjectInMemory(record); // before the values, so references back to it resolve
-        reader.readRow(*record);
-        record->makeClean();
-        records.append(std::move(record));
-    }
-    return records;
-}
-
-QList<RecordPointer> SQLitePersistentObject::findByCriteria(const RecordClass &recordClass,
-                                                            const QString &criteria)
-{
-    return findSortedBy(recordClass, QString(), 0, 0, criteria);
-}
-
-RecordPointer SQLitePersistentObject::findFirstByCriteria(const RecordClass &recordClass,
-                                                          const QString &criteria)
-{
-    const QList<RecordPointer> records = findByCriteria(recordClass, criteria);
-    return records.isEmpty() ? RecordPointer() : records.first();
-}
-
-RecordPointer SQLitePersistentObject::findByPK(const RecordClass &recordClass, int pk)
-{
-    if (RecordPointer loaded = registeredObject(memoryMapKeyForObject(recordClass, pk)))
-        return loaded;
-    return findFirstByCriteria(recordClass, QStringLiteral("WHERE pk = %1").arg(pk));
 }
 
 QString SQLitePersistentObject::sqlite3StmtToString(sqlite3_stmt *statement)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "persistence/RecordClass.h"
+#include "persistence/RecordQueries.h"
 
 #include <QList>
 #include <QMetaType>
@@ -47,6 +48,9 @@ public:
     QVariant value(const QString &propertyName) const;
     void setValue(const QString &propertyName, const QVariant &value);
     void takeValuesFromDictionary(const QVariantMap &values);
+    // The same by slot, the property's index in recordClass().properties(); setting marks dirty.
+    QVariant valueAt(int slot) const;
+    void setValueAt(int slot, const QVariant &value);
 
     // Writes the record when it (or a record it refers to) is dirty; a new record gets its key
     // here.
@@ -72,17 +76,6 @@ public:
     // Empties the identity map and forgets which tables were checked.
     static void clearCache();
 
-    // Rows of the class's table, built into records through the identity map. `criteria` is SQL
-    // inserted as it stands (normally starting with WHERE); `sort` is a column or expression,
-    // ordered descending; no limit when start + limit is 0.
-    static QList<RecordPointer> findSortedBy(const RecordClass &recordClass, const QString &sort,
-                                             qint64 start, qint64 limit, const QString &criteria);
-    static QList<RecordPointer> findByCriteria(const RecordClass &recordClass,
-                                               const QString &criteria);
-    static RecordPointer findFirstByCriteria(const RecordClass &recordClass,
-                                             const QString &criteria);
-    static RecordPointer findByPK(const RecordClass &recordClass, int pk);
-
     // The current row of a statement as JSON-like text, for diagnostics.
     static QString sqlite3StmtToString(sqlite3_stmt *statement);
 
@@ -90,13 +83,7 @@ protected:
     // A new record: key -1, dirty.
     explicit SQLitePersistentObject(const RecordClass &recordClass);
 
-    // Typed accessors of subclasses go through these; the slot is the property's index in
-    // recordClass().properties(). Setting marks the record dirty.
-    QVariant valueAt(int slot) const;
-    void setValueAt(int slot, const QVariant &value);
-
 private:
-    friend class RowReader;
     void bindAndWriteRow();
     bool propagateDirtinessFromReferences();
     void revertProperties(const QList<const RecordClass::Property *> &properties);
@@ -130,23 +117,27 @@ public:
     static QList<Pointer> findSortedBy(const QString &sort, qint64 start, qint64 limit,
                                        const QString &criteria)
     {
-        return cast(SQLitePersistentObject::findSortedBy(staticRecordClass(), sort, start, limit,
-                                                         criteria));
+        return cast(RecordQueries::findSortedBy(staticRecordClass(), sort, start, limit, criteria));
     }
     static QList<Pointer> findByCriteria(const QString &criteria)
     {
-        return cast(SQLitePersistentObject::findByCriteria(staticRecordClass(), criteria));
+        return cast(RecordQueries::findByCriteria(staticRecordClass(), criteria));
     }
     static Pointer findFirstByCriteria(const QString &criteria)
     {
         return std::static_pointer_cast<Derived>(
-            SQLitePersistentObject::findFirstByCriteria(staticRecordClass(), criteria));
+            RecordQueries::findFirstByCriteria(staticRecordClass(), criteria));
     }
     static Pointer findByPK(int pk)
     {
-        return std::static_pointer_cast<Derived>(
-            SQLitePersistentObject::findByPK(staticRecordClass(), pk));
+        return std::static_pointer_cast<Derived>(RecordQueries::findByPK(staticRecordClass(), pk));
     }
+    static QList<Pointer> allObjects() { return findByCriteria(QString()); }
+    static int countByCriteria(const QString &criteria)
+    {
+        return RecordQueries::countByCriteria(staticRecordClass(), criteria);
+    }
+    static int count() { return countByCriteria(QString()); }
 
 protected:
     SQLiteRecord()
@@ -179,3 +170,14 @@ private:
 } // namespace persistence
 
 Q_DECLARE_METATYPE(persistence::RecordPointer)
+
+namespace persistence {
+
+// The record a boxed value holds, or null when it holds something else.
+inline RecordPointer recordIn(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<RecordPointer>() ? value.value<RecordPointer>()
+                                                                   : RecordPointer();
+}
+
+} // namespace persistence

@@ -49,6 +49,41 @@ public:
     }
 };
 
+// A record with a collection property of each kind.
+class TestOwner : public SQLiteRecord<TestOwner>
+{
+public:
+    static RecordDescription describe()
+    {
+        return {QStringLiteral("TestOwner"),
+                {
+                    {QStringLiteral("title"), "@\"NSString\""},
+                    {QStringLiteral("tags"), "@\"NSMutableArray\""},
+                    {QStringLiteral("labels"), "@\"NSDictionary\""},
+                    {QStringLiteral("members"), "@\"NSSet\""},
+                },
+                std::nullopt,
+                std::nullopt};
+    }
+};
+
+// A record that refers to a TestItem through a column named after the item's table.
+class TestNote : public SQLiteRecord<TestNote>
+{
+public:
+    static RecordDescription describe()
+    {
+        return {
+            QStringLiteral("TestNote"),
+            {
+                {QStringLiteral("text"), "@\"NSString\""},
+                {QStringLiteral("testItem"), "@\"TestItem\"", false, &TestItem::staticRecordClass},
+            },
+            std::nullopt,
+            std::nullopt};
+    }
+};
+
 // A record class whose row is written through a subclass: the subclass adds a property and
 // replaces one.
 class TestBaseRecord : public SQLiteRecord<TestBaseRecord>
