@@ -1,5 +1,7 @@
 #include "persistence/SQLiteStatement.h"
 
+#include "platform/FileNameCodec.h"
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -57,7 +59,7 @@ void SQLiteStatement::bindInt64(int index, qint64 value)
 
 void SQLiteStatement::bindText(int index, const QString &value)
 {
-    const QByteArray utf8 = value.toUtf8();
+    const QByteArray utf8 = platform::encodeFileName(value);
     sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
@@ -108,7 +110,8 @@ QString SQLiteStatement::columnText(int column) const
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
     if (!text)
         return {};
-    return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+    return platform::decodeFileName(
+        QByteArray::fromRawData(text, sqlite3_column_bytes(m_stmt, column)));
 }
 
 QByteArray SQLiteStatement::columnUtf8(int column) const

@@ -39,6 +39,8 @@ public:
     void bindNull(int index);
 
     // Columns count from 0. Text and blob readers copy the bytes, so the result outlives the row.
+    // Text is UTF-8 both ways; bytes of a file name that are not UTF-8 survive the round trip
+    // (see platform/FileNameCodec.h).
     int columnCount() const;
     QString columnName(int column) const;
     bool isNull(int column) const;

@@ -1,0 +1,497 @@
+#include "photolibrary/PSPhotostreamAccess.h"
+
+#include "persistence/RecordQueries.h"
+#include "persistence/SQLiteInstanceManager.h"
+#include "persistence/SQLiteSavepoint.h"
+#include "persistence/SQLiteStatement.h"
+#include "photolibrary/DirectoryLocations.h"
+#include "photolibrary/ExifReader.h"
+#include "photolibrary/MD5Digest.h"
+#include "photolibrary/PSPhotostreamDelegate.h"
+#include "photolibrary/PhotoFolderScanner.h"
+#include "platform/FileNameCodec.h"
+#include "platform/SystemLog.h"
+#include "platform/UserDatabase.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using persistence::SQLiteInstanceManager;
+
+namespace photolibrary {
+
+namespace {
+
+const QString applicationSupportName = QStringLiteral("me.tessaly.glimmerfold");
+const QString databaseFileName = QStringLiteral("me.tessaly.glimmerfold.db.sqlite3");
+const QString photostreamSubPath =
+    QStringLiteral("/Library/Application Support/iLifeAssetManagement/assets/sub/");
+
+SQLiteInstanceManager &manager()
+{
+    return SQLiteInstanceManager::sharedManager();
+}
+
+bool fileExists(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return stat(platform::encodeFileName(path).constData(), &info) == 0;
+}
+
+// The file's creation (birth) time where the file system keeps one, else its last change.
+QDateTime creationDate(const QString &path)
+{
+    struct statx info
+    {
+    };
+    if (statx(AT_FDCWD, platform::encodeFileName(path).constData(), AT_SYMLINK_NOFOLLOW,
+              STATX_BTIME | STATX_MTIME, &info) != 0)
+        return {};
+    const statx_timestamp &time = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
+    return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
+}
+
+// The path hashes of every stored photo, hidden ones included, read once per scan pass.
+QSet<QString> storedPathHashes()
+{
+    PSPhotostreamEntity::staticRecordClass().tableCheck();
+    QSet<QString> hashes;
+    persistence::SQLiteStatement statement(
+        manager().database(), QStringLiteral("SELECT pathhash FROM %1")
+                                  .arg(PSPhotostreamEntity::staticRecordClass().tableName()));
+    while (statement.next())
+        hashes.insert(statement.columnText(0));
+    return hashes;
+}
+
+bool newerFirst(const PSPhotostreamEntity::Pointer &a, const PSPhotostreamEntity::Pointer &b)
+{
+    return a->compare(*b) < 0;
+}
+
+} // namespace
+
+PSPhotostreamAccess::Locations PSPhotostreamAccess::Locations::standard()
+{
+    Locations locations;
+    const QString home = platform::homeDirectoryFromUserDatabase();
+    if (!home.isEmpty())
+        locations.photostreamDirectoryPath = home + photostreamSubPath;
+    if (const auto folder = DirectoryLocations::applicationSupportDirectoryWithApplicationName(
+            applicationSupportName))
+        locations.databasePath = QStringLiteral("%1/%2").arg(*folder, databaseFileName);
+    return locations;
+}
+
+PSPhotostreamAccess::PSPhotostreamAccess(Locations locations)
+    : m_locations(std::move(locations))
+{
+    manager().setDatabaseFilepath(m_locations.databasePath);
+    m_queue.enqueue([] { manager().database(); });
+}
+
+PSPhotostreamAccess::~PSPhotostreamAccess() = default;
+
+PSPhotostreamAccess &PSPhotostreamAccess::sharedInstance()
+{
+    static auto *instance = new PSPhotostreamAccess; // lives until the process ends
+    return *instance;
+}
+
+void PSPhotostreamAccess::setDelegate(PSPhotostreamDelegate *delegate)
+{
+    m_delegate = delegate;
+}
+
+template<typename Call>
+void PSPhotostreamAccess::notify(Call call)
+{
+    m_queue.deliver([this, call] {
+        if (m_delegate)
+            call(*m_delegate);
+    });
+}
+
+template<typename Call>
+void PSPhotostreamAccess::notifyAndWait(Call call)
+{
+    m_queue.deliverAndWait([this, call] {
+        if (m_delegate)
+            call(*m_delegate);
+    });
+}
+
+QUrl PSPhotostreamAccess::photostreamDirectoryURL() const
+{
+    const QString path = photostreamDirectoryPath();
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+}
+
+bool PSPhotostreamAccess::photostreamDirectoryExists() const
+{
+    const QString path = photostreamDirectoryPath();
+    struct stat info
+    {
+    };
+    return !path.isEmpty() && stat(platform::encodeFileName(path).constData(), &info) == 0 &&
+           S_ISDIR(info.st_mode);
+}
+
+bool PSPhotostreamAccess::photostreamDirectoryAccess()
+{
+    m_haveCheckedReadAccess = true;
+    const QString path = photostreamDirectoryPath();
+    QDir folder(path);
+    if (path.isEmpty() || !folder.exists() || !folder.isReadable()) {
+        notify([](PSPhotostreamDelegate &d) { d.photostreamIsNotAvailable(); });
+        return false;
+    }
+    return true;
+}
+
+void PSPhotostreamAccess::checkForReadAccessCheck()
+{
+    if (!m_haveCheckedReadAccess)
+        photostreamDirectoryAccess();
+}
+
+void PSPhotostreamAccess::scan()
+{
+    checkForReadAccessCheck();
+    m_queue.enqueue([this] { detachableSynchronousScan(); });
+}
+
+void PSPhotostreamAccess::detachableSynchronousScan()
+{
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_scanning = true;
+    }
+    const QString folder = photostreamDirectoryPath();
+    if (folder.isEmpty()) {
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_scanning = false; // a scan that cannot start is not running
+        }
+        notify([](PSPhotostreamDelegate &d) { d.photostreamIsNotAvailable(); });
+        return;
+    }
+
+    // Collect.
+    const PhotoFolderScanner::Result collected =
+        PhotoFolderScanner::collect(folder, [this](qint64 count) {
+            notify([count](PSPhotostreamDelegate &d) { d.scanProgressChanged(0, count); });
+        });
+    if (collected.folderError)
+        platform::SystemLog::agent(
+            QStringLiteral("Error while scanning folder, please contact the developer. %1")
+                .arg(*collected.folderError));
+    for (const QString &skipped : collected.skipped)
+        platform::SystemLog::agent(
+            QStringLiteral("Skipped a file that is not a regular file: %1").arg(skipped));
+
+    // Import. One transaction for the whole pass: the database lock already makes this pass the
+    // only writer, and a crash rolls it back for the next scan to redo.
+    qint64 newEntities = 0;
+    {
+        const QSet<QString> known = storedPathHashes();
+        persistence::SQLiteSavepoint transaction(manager().database());
+        const qint64 total = collected.paths.size();
+        for (qint64 index = 0; index < total; ++index) {
+            const QString &path = collected.paths.at(index);
+            const QString hash = md5Digest(path);
+            if (!known.contains(hash)) {
+                const PSPhotostreamEntity::Pointer photo = PSPhotostreamEntity::withPath(path);
+                photo->setPathhash(hash);
+                photo->setImportTimestamp(QDateTime::currentDateTime());
+                photo->setHidden(false);
+                photo->injectPropertiesFromEXIFDictionary(exifDictionaryForPath(path));
+                if (!photo->timestamp().isValid()) {
+                    const QDateTime created = creationDate(path);
+                    photo->setTimestamp(created);
+                    photo->setTimestampOriginal(created);
+                }
+                photo->save();
+                ++newEntities;
+                insertSorted(photo);
+                notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
+            }
+            notify(
+                [index, total](PSPhotostreamDelegate &d) { d.scanProgressChanged(index, total); });
+        }
+        transaction.release();
+    }
+
+    if (removeRemovedEntities() > 0)
+        notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
+
+    bool wasInitial;
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_totalNumberOfPhotos = m_loadedSoFar = m_entities.size();
+        m_scanning = false;
+        wasInitial = !m_dbDoesExist;
+        m_dbDoesExist = true;
+    }
+    notify([newEntities](PSPhotostreamDelegate &d) { d.scanDidFinish(newEntities); });
+    if (wasInitial)
+        notify([newEntities](PSPhotostreamDelegate &d) { d.initialScanDidFinish(newEntities); });
+    manager().closeDatabase();
+}
+
+void PSPhotostreamAccess::savePhoto(const PSPhotostreamEntity::Pointer &photo)
+{
+    m_queue.enqueue([photo] { photo->save(); });
+}
+
+quint64 PSPhotostreamAccess::removeRemovedEntities()
+{
+    const QList<PSPhotostreamEntity::Pointer> current = entities();
+    QSet<const PSPhotostreamEntity *> vanished;
+    for (const PSPhotostreamEntity::Pointer &photo : current) {
+        if (!fileExists(photo->path()))
+            vanished.insert(photo.get());
+    }
+    if (!vanished.isEmpty()) {
+        std::lock_guard lock(m_stateMutex);
+        m_entities.removeIf([&](const PSPhotostreamEntity::Pointer &photo) {
+            return vanished.contains(photo.get());
+        });
+    }
+    manager().closeDatabase();
+    return quint64(vanished.size());
+}
+
+void PSPhotostreamAccess::hideEntitiesWithPaths(const QStringList &paths)
+{
+    QSet<QString> hashes;
+    for (const QString &path : paths)
+        hashes.insert(md5Digest(path));
+    QList<PSPhotostreamEntity::Pointer> selected;
+    for (const PSPhotostreamEntity::Pointer &photo : entities()) {
+        if (hashes.contains(photo->pathhash()))
+            selected.append(photo);
+    }
+
+    m_queue.enqueue([this, selected] {
+        {
+            persistence::SQLiteSavepoint transaction(manager().database());
+            for (const PSPhotostreamEntity::Pointer &photo : selected) {
+                photo->setHidden(true);
+                photo->save();
+            }
+            transaction.release();
+        }
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_entities.removeIf([&](const PSPhotostreamEntity::Pointer &photo) {
+                return selected.contains(photo);
+            });
+            m_loadedSoFar -= selected.size();
+            m_totalNumberOfPhotos -= selected.size();
+        }
+        manager().closeDatabase();
+        if (!selected.isEmpty())
+            notifyAndWait([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
+        const quint64 count = selected.size();
+        notify([count](PSPhotostreamDelegate &d) { d.numberOfEntitiesWereHidden(count); });
+    });
+}
+
+void PSPhotostreamAccess::clearDatabase()
+{
+    // On the work queue, so it never pulls the connection from under a running pass.
+    m_queue.enqueue([] {
+        platform::SystemLog::agent(QStringLiteral("Clearing all previously scanned entities ..."));
+        manager().deleteDatabase();
+        QFile::remove(manager().databaseFilepath());
+    });
+}
+
+bool PSPhotostreamAccess::databaseExists() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_dbDoesExist;
+}
+
+std::optional<PhotoMetadata> PSPhotostreamAccess::exifDictionaryForPath(const QString &path)
+{
+    return ExifReader::read(path);
+}
+
+void PSPhotostreamAccess::loadNextNumberOfEntities(qint64 count)
+{
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_loadingInterval = count;
+    }
+    checkForReadAccessCheck();
+    m_queue.enqueue([this] { detachableSynchronousLoad(); });
+}
+
+void PSPhotostreamAccess::reloadUpToIndex(quint64 count)
+{
+    checkForReadAccessCheck();
+    qint64 previousInterval;
+    {
+        std::lock_guard lock(m_stateMutex);
+        previousInterval = m_loadingInterval;
+        m_loadedSoFar = 0;
+        m_loadingInterval = qint64(std::min<quint64>(count, quint64(notYetLoaded)));
+    }
+    m_queue.enqueue([this, previousInterval] {
+        detachableSynchronousLoad();
+        std::lock_guard lock(m_stateMutex);
+        m_loadingInterval = previousInterval;
+    });
+}
+
+void PSPhotostreamAccess::resetLoadingCounter()
+{
+    std::lock_guard lock(m_stateMutex);
+    m_loadedSoFar = notYetLoaded;
+    m_loadingInterval = 10;
+}
+
+void PSPhotostreamAccess::detachableSynchronousLoad()
+{
+    QElapsedTimer timer;
+    timer.start();
+    bool initial;
+    qint64 offset;
+    qint64 interval;
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_loading = true;
+        initial = m_loadedSoFar == notYetLoaded;
+        if (initial)
+            m_loadedSoFar = 0;
+        offset = m_loadedSoFar;
+        interval = m_loadingInterval;
+    }
+    const int total = PSPhotostreamEntity::countByCriteria(QStringLiteral("WHERE hidden=0"));
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_totalNumberOfPhotos = total;
+    }
+    platform::SystemLog::agent(
+        QStringLiteral("Will attempt to load %1 entries from idx %2 in database.")
+            .arg(interval)
+            .arg(offset));
+
+    const QList<PSPhotostreamEntity::Pointer> page = PSPhotostreamEntity::findSortedBy(
+        QStringLiteral("timestamp"), offset, interval, QStringLiteral("WHERE hidden!=1"));
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_loadedSoFar += std::min<qint64>(interval, page.size());
+        QSet<const PSPhotostreamEntity *> listed;
+        for (const PSPhotostreamEntity::Pointer &photo : std::as_const(m_entities))
+            listed.insert(photo.get());
+        for (const PSPhotostreamEntity::Pointer &photo : page) {
+            if (!listed.contains(photo.get()))
+                m_entities.append(photo);
+        }
+    }
+    const quint64 removed = removeRemovedEntities();
+    platform::SystemLog::agent(
+        QStringLiteral("Time ellapsed: %1").arg(timer.nsecsElapsed() / 1e9, 0, 'f', 6));
+
+    bool found;
+    quint64 loaded;
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_loadedSoFar -= qint64(removed);
+        found = !m_entities.isEmpty();
+        if (found) {
+            m_dbDoesExist = true;
+            sortEntities();
+        } else {
+            m_loading = false;
+            m_dbDoesExist = false;
+        }
+        loaded = quint64(m_loadedSoFar);
+    }
+    if (found) {
+        notifyAndWait([](PSPhotostreamDelegate &d) { d.databaseDoesExist(); });
+        notifyAndWait([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_loading = false;
+        }
+        if (initial)
+            notifyAndWait([loaded](PSPhotostreamDelegate &d) { d.initialLoadDidFinish(loaded); });
+        else
+            notifyAndWait([loaded](PSPhotostreamDelegate &d) { d.loadDidFinish(loaded); });
+    } else {
+        notify([](PSPhotostreamDelegate &d) { d.databaseDoesNotExist(); });
+    }
+    manager().closeDatabase();
+}
+
+void PSPhotostreamAccess::insertSorted(const PSPhotostreamEntity::Pointer &photo)
+{
+    std::lock_guard lock(m_stateMutex);
+    // After every photo it ties with, as a stable sort would place it.
+    const auto position = std::upper_bound(m_entities.begin(), m_entities.end(), photo, newerFirst);
+    m_entities.insert(position, photo);
+}
+
+void PSPhotostreamAccess::sortEntities()
+{
+    std::stable_sort(m_entities.begin(), m_entities.end(), newerFirst);
+}
+
+PSPhotostreamEntity::Pointer PSPhotostreamAccess::entityAtIndex(qint64 index) const
+{
+    std::lock_guard lock(m_stateMutex);
+    if (index < 0 || index >= m_entities.size())
+        return {};
+    return m_entities.at(index);
+}
+
+QList<PSPhotostreamEntity::Pointer> PSPhotostreamAccess::entities() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_entities;
+}
+
+quint64 PSPhotostreamAccess::numberOfStoredEntities() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return quint64(m_totalNumberOfPhotos);
+}
+
+quint64 PSPhotostreamAccess::numberOfLoadedEntities() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return quint64(m_loadedSoFar);
+}
+
+qint64 PSPhotostreamAccess::loadingInterval() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_loadingInterval;
+}
+
+bool PSPhotostreamAccess::scanning() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_scanning;
+}
+
+bool PSPhotostreamAccess::loading() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_loading;
+}
+
+} // namespace photolibrary

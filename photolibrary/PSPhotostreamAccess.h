@@ -1,0 +1,120 @@
+#pragma once
+
+#include "photolibrary/PSPhotostreamEntity.h"
+#include "photolibrary/PhotoMetadata.h"
+#include "photolibrary/WorkQueue.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <limits>
+#include <mutex>
+#include <optional>
+
+namespace photolibrary {
+
+class PSPhotostreamDelegate;
+
+// The photo library: scans the photo folder into photo records, loads them page by page newest
+// first, hides photos and wipes the index. All database work runs on one serial work queue
+// labelled "me.tessaly.glimmerfold.db-queue"; results reach the delegate on the main thread.
+//
+// Threads: call the operations from the main thread. The in-memory list and the counters are
+// guarded, so the getters give a consistent answer at any time; the list settles for the main
+// thread before entitySetDidChange and the load-finished callbacks.
+class PSPhotostreamAccess
+{
+public:
+    struct Locations
+    {
+        QString photostreamDirectoryPath; // empty when there is none
+        QString databasePath;             // empty when no application-support folder could be had
+
+        // The photo folder under the home folder from the user database, and the database in the
+        // application-support folder "me.tessaly.glimmerfold" (created if missing).
+        static Locations standard();
+    };
+
+    static constexpr qint64 notYetLoaded = std::numeric_limits<qint64>::max();
+
+    explicit PSPhotostreamAccess(Locations locations = Locations::standard());
+    ~PSPhotostreamAccess();
+    PSPhotostreamAccess(const PSPhotostreamAccess &) = delete;
+    PSPhotostreamAccess &operator=(const PSPhotostreamAccess &) = delete;
+
+    // The process's library, created on first use with the standard locations.
+    static PSPhotostreamAccess &sharedInstance();
+
+    // The delegate is not owned; clear it before it goes away.
+    void setDelegate(PSPhotostreamDelegate *delegate);
+    PSPhotostreamDelegate *delegate() const { return m_delegate; }
+
+    QString photostreamDirectoryPath() const { return m_locations.photostreamDirectoryPath; }
+    QUrl photostreamDirectoryURL() const;
+    bool photostreamDirectoryExists() const;
+    // Lists the folder once; when that fails the delegate hears photostreamIsNotAvailable.
+    bool photostreamDirectoryAccess();
+    void checkForReadAccessCheck();
+
+    // Queues a scan of the photo folder into the database; returns at once.
+    void scan();
+    // The scan itself; runs on the work queue.
+    void detachableSynchronousScan();
+    // Queues the saving of one record.
+    void savePhoto(const PSPhotostreamEntity::Pointer &photo);
+    // Drops records whose file is gone from the list (their rows stay); runs on the work queue.
+    quint64 removeRemovedEntities();
+    // Hides the loaded photos with these paths for good; returns at once.
+    void hideEntitiesWithPaths(const QStringList &paths);
+    // Deletes the database file, after the work queued before it.
+    void clearDatabase();
+    bool databaseExists() const;
+    static std::optional<PhotoMetadata> exifDictionaryForPath(const QString &path);
+
+    // Queues a load of the next `count` records; returns at once.
+    void loadNextNumberOfEntities(qint64 count);
+    // Queues a fresh load of the newest `count` records, merged into the list.
+    void reloadUpToIndex(quint64 count);
+    void resetLoadingCounter();
+    // The load itself; runs on the work queue.
+    void detachableSynchronousLoad();
+
+    // The record at `index` of the newest-first list, or null.
+    PSPhotostreamEntity::Pointer entityAtIndex(qint64 index) const;
+    // A copy of the whole list, newest first.
+    QList<PSPhotostreamEntity::Pointer> entities() const;
+    quint64 numberOfStoredEntities() const;
+    quint64 numberOfLoadedEntities() const;
+    // The size of the next page.
+    qint64 loadingInterval() const;
+    bool scanning() const;
+    bool loading() const;
+
+private:
+    void insertSorted(const PSPhotostreamEntity::Pointer &photo);
+    void sortEntities();
+    template<typename Call>
+    void notify(Call call);
+    template<typename Call>
+    void notifyAndWait(Call call);
+
+    const Locations m_locations;
+    PSPhotostreamDelegate *m_delegate = nullptr;
+    bool m_haveCheckedReadAccess = false;
+
+    mutable std::mutex m_stateMutex; // guards everything below
+    QList<PSPhotostreamEntity::Pointer> m_entities;
+    bool m_dbDoesExist = false;
+    qint64 m_loadingInterval = 10;
+    qint64 m_loadedSoFar = notYetLoaded;
+    qint64 m_totalNumberOfPhotos = 0;
+    bool m_scanning = false;
+    bool m_loading = false;
+
+    // Last, so it is destroyed first: the running task ends before anything it uses goes away.
+    WorkQueue m_queue{QStringLiteral("me.tessaly.glimmerfold.db-queue")};
+};
+
+} // namespace photolibrary

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace photolibrary {
+
+// Collects the photo files of the photo folder: the JPEG and PNG files (names ending exactly in
+// ".JPG", ".jpg", ".PNG" or ".png") one level below each of its sub-folders. Hidden entries are
+// skipped and links are not followed. Only regular files are collected; other entries with a
+// photo's name (pipes, folders, devices) are reported as skipped. Thread-safe.
+class PhotoFolderScanner
+{
+public:
+    struct Result
+    {
+        QStringList paths;                  // in listing order
+        std::optional<QString> folderError; // the photo folder itself could not be listed
+        QStringList skipped;                // "path: reason" for entries named like photos
+    };
+
+    // `onCollected` is called with the number of files collected so far after each one.
+    static Result collect(const QString &folder,
+                          const std::function<void(qint64)> &onCollected = {});
+
+    static bool hasPhotoFileName(const QByteArray &name);
+};
+
+} // namespace photolibrary

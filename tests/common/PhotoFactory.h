@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QSize>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// What a camera writes into a photo's EXIF, TIFF and GPS sections.
+struct PhotoExif
+{
+    std::optional<QString> dateTimeDigitized; // "yyyy:MM:dd HH:mm:ss"
+    std::optional<QString> dateTimeOriginal;
+    std::optional<QString> make;
+    std::optional<QString> model;
+    // Degrees, minutes, seconds as rationals (numerator, denominator).
+    std::optional<std::array<std::pair<int, int>, 3>> latitude;
+    std::optional<std::array<std::pair<int, int>, 3>> longitude;
+    int orientation = 0; // 0: none written
+};
+
+// Writes real image files for tests and benchmarks: JPEGs with the EXIF, TIFF and GPS values a
+// camera writes, PNGs, and a few kinds of damaged files.
+class PhotoFactory
+{
+public:
+    using Exif = PhotoExif;
+
+    // A JPEG of `size` in one colour with the given EXIF; returns false when it cannot be written.
+    static bool writeJpeg(const QString &path, const QSize &size, const Exif &exif = {},
+                          const QColor &colour = QColor(70, 130, 180), int quality = 90);
+    // The bytes of such a JPEG, for writing many copies quickly.
+    static QByteArray jpegBytes(const QSize &size, const Exif &exif = {},
+                                const QColor &colour = QColor(70, 130, 180), int quality = 90);
+    static bool writePng(const QString &path, const QSize &size,
+                         const QColor &colour = Qt::darkGreen);
+    static bool writeBytes(const QString &path, const QByteArray &bytes);
+
+    // A small progressive JPEG whose header claims `declared` pixels: a decompression bomb.
+    static QByteArray jpegDeclaring(const QSize &declared);
+
+    static QString exifDate(const QDateTime &date);
+};

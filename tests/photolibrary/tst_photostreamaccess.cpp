@@ -1,0 +1,496 @@
+#include "RecordingDelegate.h"
+#include "common/LogCapture.h"
+#include "common/PhotoFactory.h"
+#include "common/StatementTrace.h"
+#include "common/TestDatabase.h"
+
+#include "persistence/SQLiteInstanceManager.h"
+#include "photolibrary/MD5Digest.h"
+#include "photolibrary/PSPhotostreamAccess.h"
+#include "platform/FileNameCodec.h"
+#include "platform/UserDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace photolibrary;
+
+namespace {
+
+PhotoFactory::Exif dated(const QDateTime &date)
+{
+    PhotoFactory::Exif exif;
+    exif.dateTimeDigitized = PhotoFactory::exifDate(date);
+    exif.dateTimeOriginal = exif.dateTimeDigitized;
+    return exif;
+}
+
+// A photo folder with a database beside it, and a library that works on both.
+class Fixture
+{
+public:
+    Fixture()
+        : m_folder(m_root.filePath(QStringLiteral("sub")) + QLatin1Char('/'))
+    {
+        QDir().mkpath(m_folder);
+    }
+    ~Fixture() { m_library.reset(); }
+
+    PSPhotostreamAccess &library()
+    {
+        if (!m_library) {
+            m_library = std::make_unique<PSPhotostreamAccess>(
+                PSPhotostreamAccess::Locations{m_folder, m_db.path()});
+            m_library->setDelegate(&delegate);
+        }
+        return *m_library;
+    }
+    // Starts over as a new process would: a new library, an empty identity map.
+    void restart()
+    {
+        m_library.reset();
+        m_db.reopenAsNewProcess();
+        delegate.events.clear();
+    }
+
+    QString folder() const { return m_folder; }
+    const TestDatabase &db() const { return m_db; }
+
+    // asset/name.jpg dated `day` days after 1 May 2015.
+    QString addPhoto(const QString &asset, const QString &name, int day)
+    {
+        QDir(m_folder).mkpath(asset);
+        const QString path = QDir(m_folder).filePath(asset + QLatin1Char('/') + name);
+        const QDateTime date =
+            QDateTime(QDate(2015, 5, 1), QTime(12, 0), Qt::LocalTime).addDays(day);
+        if (!PhotoFactory::writeJpeg(path, QSize(32, 24), dated(date)))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    QStringList entityNames()
+    {
+        QStringList names;
+        for (const auto &photo : library().entities())
+            names << QFileInfo(photo->path()).fileName();
+        return names;
+    }
+
+    RecordingDelegate delegate;
+
+private:
+    QTemporaryDir m_root;
+    QString m_folder;
+    TestDatabase m_db;
+    std::unique_ptr<PSPhotostreamAccess> m_library;
+};
+
+} // namespace
+
+class TestPhotostreamAccess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void standardLocations();
+    void scanReportsProgressAndNewPhotos();
+    void secondScanFindsNothingNew();
+    void hiddenPhotosAreNotImportedAgain();
+    void vanishedPhotosLeaveTheListButKeepTheirRows();
+    void photoWithoutDateGetsFileDate();
+    void pagedLoading();
+    void reloadUpToIndex();
+    void onlyHiddenRecordsMeansNoDatabase();
+    void loadDropsVanishedPhotos();
+    void entityAtIndexBounds();
+    void hidingPhotos();
+    void clearDatabaseWaitsForQueuedWork();
+    void missingFolderIsReported();
+    void pageQueryText();
+    void hostileFolderIsScannedToTheEnd();
+};
+
+void TestPhotostreamAccess::standardLocations()
+{
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    const auto locations = PSPhotostreamAccess::Locations::standard();
+    qunsetenv("XDG_DATA_HOME");
+    QCOMPARE(locations.databasePath,
+             dataHome.filePath(
+                 QStringLiteral("me.tessaly.glimmerfold/me.tessaly.glimmerfold.db.sqlite3")));
+    QVERIFY(QFileInfo(dataHome.filePath(QStringLiteral("me.tessaly.glimmerfold"))).isDir());
+    QCOMPARE(locations.photostreamDirectoryPath,
+             platform::homeDirectoryFromUserDatabase() +
+                 QStringLiteral("/Library/Application Support/iLifeAssetManagement/assets/sub/"));
+}
+
+void TestPhotostreamAccess::scanReportsProgressAndNewPhotos()
+{
+    Fixture f;
+    f.addPhoto(QStringLiteral("A"), QStringLiteral("IMG_1.JPG"), 1);
+    PhotoFactory::writeBytes(QDir(f.folder()).filePath(QStringLiteral("A/notes.txt")), "notes");
+    QDir(f.folder()).mkpath(QStringLiteral("B"));
+    QVERIFY(PhotoFactory::writePng(QDir(f.folder()).filePath(QStringLiteral("B/IMG_2.png")),
+                                   QSize(8, 8)));
+    f.addPhoto(QStringLiteral("B"), QStringLiteral(".hidden.jpg"), 3);
+
+    f.library().scan();
+    const QStringList events = f.delegate.takeUntil(QStringLiteral("initialScanDidFinish"));
+    // Listing order inside the folder is the file system's; compare the shape of the sequence.
+    QCOMPARE(
+        events,
+        (QStringList{QStringLiteral("progress 0/1"), QStringLiteral("progress 0/2"),
+                     QStringLiteral("entitySetDidChange"), QStringLiteral("progress 0/2"),
+                     QStringLiteral("entitySetDidChange"), QStringLiteral("progress 1/2"),
+                     QStringLiteral("scanDidFinish 2"), QStringLiteral("initialScanDidFinish 2")}));
+    QCOMPARE(f.library().numberOfStoredEntities(), 2u);
+    QCOMPARE(f.library().numberOfLoadedEntities(), 2u);
+    QVERIFY(f.library().databaseExists());
+    QVERIFY(!f.library().scanning());
+    QCOMPARE(f.db().scalar(
+                 QStringLiteral("SELECT count(*) FROM p_s_photostream_entity WHERE hidden = '0'")),
+             QStringLiteral("2"));
+    // Newest first: the PNG has no date, so it carries its file's date, which is today.
+    QCOMPARE(f.entityNames(),
+             (QStringList{QStringLiteral("IMG_2.png"), QStringLiteral("IMG_1.JPG")}));
+    QVERIFY(!persistence::SQLiteInstanceManager::sharedManager().isOpen()); // the pass closed it
+}
+
+void TestPhotostreamAccess::secondScanFindsNothingNew()
+{
+    Fixture f;
+    f.addPhoto(QStringLiteral("A"), QStringLiteral("IMG_1.JPG"), 1);
+    f.library().scan();
+    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish 1"));
+    f.library().scan();
+    const QStringList events = f.delegate.takeUntil(QStringLiteral("scanDidFinish"));
+    QCOMPARE(events.last(), QStringLiteral("scanDidFinish 0"));
+    QVERIFY(!events.contains(QStringLiteral("entitySetDidChange")));
+    QTest::qWait(50);
+    QVERIFY(f.delegate.events.filter(QStringLiteral("initialScanDidFinish")).isEmpty());
+
+    // A new process knows the photo from the database alone.
+    f.restart();
+    f.library().scan();
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("initialScanDidFinish")).last(),
+             QStringLiteral("initialScanDidFinish 0"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT count(*) FROM p_s_photostream_entity")),
+             QStringLiteral("1"));
+}
+
+void TestPhotostreamAccess::hiddenPhotosAreNotImportedAgain()
+{
+    Fixture f;
+    const QString first = f.addPhoto(QStringLiteral("A"), QStringLiteral("IMG_1.JPG"), 1);
+    f.addPhoto(QStringLiteral("B"), QStringLiteral("IMG_2.JPG"), 2);
+    f.library().scan();
+    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish"));
+    f.library().hideEntitiesWithPaths({first});
+    f.delegate.takeUntil(QStringLiteral("hidden 1"));
+
+    f.restart();
+    f.library().scan();
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("scanDidFinish")).last(),
+             QStringLiteral("scanDidFinish 0"));
+    QCOMPARE(
+        f.db().query(QStringLiteral("SELECT hidden FROM p_s_photostream_entity ORDER BY path")),
+        (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
+}
+
+void TestPhotostreamAccess::vanishedPhotosLeaveTheListButKeepTheirRows()
+{
+    Fixture f;
+    const QString doomed = f.addPhoto(QStringLiteral("A"), QStringLiteral("IMG_1.JPG"), 1);
+    f.addPhoto(QStringLiteral("B"), QStringLiteral("IMG_2.JPG"), 2);
+    f.library().scan();
+    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish"));
+    QVERIFY(QFile::remove(doomed));
+    f.library().scan();
+    const QStringList events = f.delegate.takeUntil(QStringLiteral("scanDidFinish"));
+    QCOMPARE(events.mid(events.size() - 2), (QStringList{QStringLiteral("entitySetDidChange"),
+                                                         QStringLiteral("scanDidFinish 0")}));
+    QCOMPARE(f.entityNames(), QStringList{QStringLiteral("IMG_2.JPG")});
+    QCOMPARE(f.library().numberOfLoadedEntities(), 1u);
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT count(*) FROM p_s_photostream_entity")),
+             QStringLiteral("2"));
+}
+
+void TestPhotostreamAccess::photoWithoutDateGetsFileDate()
+{
+    Fixture f;
+    QDir(f.folder()).mkpath(QStringLiteral("A"));
+    PhotoFactory::Exif originalOnly;
+    originalOnly.dateTimeOriginal = QStringLiteral("2001:01:01 00:00:00");
+    QVERIFY(PhotoFactory::writeJpeg(QDir(f.folder()).filePath(QStringLiteral("A/IMG_1.JPG")),
+                                    QSize(8, 8), originalOnly));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-5);
+    f.library().scan();
+    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish"));
+    const auto photo = f.library().entityAtIndex(0);
+    QVERIFY(photo);
+    QVERIFY(photo->timestamp() >= before);
+    QCOMPARE(photo->timestampOriginal(),
+             photo->timestamp()); // the file date wins over DateTimeOriginal
+}
+
+void TestPhotostreamAccess::pagedLoading()
+{
+    Fixture f;
+    for (int i = 0; i < 25; ++i)
+        f.addPhoto(QStringLiteral("asset%1").arg(i), QStringLiteral("IMG_%1.JPG").arg(i), i);
+    f.library().scan();
+    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish 25"));
+
+    f.restart();
+    f.library().loadNextNumberOfEntities(10);
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("initialLoadDidFinish")),
+             (QStringList{QStringLiteral("databaseDoesExist"), QStringLiteral("entitySetDidChange"),
+                          QStringLiteral("initialLoadDidFinish 10")}));
+    QCOMPARE(f.library().numberOfStoredEntities(), 25u);
+    QCOMPARE(f.entityNames().first(), QStringLiteral("IMG_24.JPG"));
+    f.library().loadNextNumberOfEntities(10);
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("loadDidFinish")).last(),
+             QStringLiteral("loadDidFinish 20"));
+    f.library().loadNextNumberOfEntities(10);
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("loadDidFinish")).last(),
+             QStringLiteral("loadDidFinish 25"));
+    QCOMPARE(f.library().entities().size(), 25);
+    QCOMPARE(f.entityNames().last(), QStringLiteral("IMG_0.JPG"));
+    QVERIFY(f.delegate.events.isEmpty());
+}
+
+void TestPhotostreamAccess::reloadUpToIndex()
+{
+    Fixture f;
+    for (int i = 0; i < 25; ++i)
+        f.addPhoto(QStringLiteral("asset%1").arg(i), QStringLiteral("IMG_%1.JPG").arg(i), i);
+    f.library().scan();
+    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish"));
+    f.restart();
+    f.library().loadNextNumberOfEntities(10);
+    f.delegate.takeUntil(QStringLiteral("initialLoadDidFinish 10"));
+    f.library().reloadUpToIndex(20);
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("loadDidFinish")).last(),
+             QStringLiteral("loadDidFinish 20"));
+    QCOMPARE(f.library().entities().size(), 20);
+    QTRY_COMPARE(f.library().loadingInterval(), 10); // the page size from before the reload
+}
+
+void TestPhotostreamAccess::onlyHiddenRecordsMeansNoDatabase()
+{
+    Fixture f;
+    const QString only = f.addPhoto(QStringLiteral("A"), QStringLiteral("IMG_1.JPG"), 1);
+    f.library().scan();
+    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish"));
+    f.library().hideEntitiesWithPaths({only});
+    f.delegate.takeUntil(QStringLiteral("hidden 1"));
+    f.restart();
+    f.library().loadNextNumberOfEntities(10);
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("databaseDoesNotExist")),
+             QStringList{QStringLiteral("databaseDoesNotExist")});
+    QVERIFY(!f.library().databaseExists());
+}
+
+void TestPhotostreamAccess::loadDropsVanishedPhotos()
+{
+    Fixture f;
+    for (int i = 0; i < 5; ++i)
+        f.addPhoto(QStringLiteral("asset%1").arg(i), QStringLiteral("IMG_%1.JPG").arg(i), i);
+    f.library().scan();
+    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish"));
+    QVERIFY(QFile::remove(QDir(f.folder()).filePath(QStringLiteral("asset3/IMG_3.JPG"))));
+    f.restart();
+    f.library().loadNextNumberOfEntities(10);
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("initialLoadDidFinish")).last(),
+             QStringLiteral("initialLoadDidFinish 4"));
+    QCOMPARE(f.entityNames(),
+             (QStringList{QStringLiteral("IMG_4.JPG"), QStringLiteral("IMG_2.JPG"),
+                          QStringLiteral("IMG_1.JPG"), QStringLiteral("IMG_0.JPG")}));
+}
+
+void TestPhotostreamAccess::entityAtIndexBounds()
+{
+    Fixture f;
+    QVERIFY(!f.library().entityAtIndex(0));
+    f.addPhoto(QStringLiteral("A"), QStringLiteral("IMG_1.JPG"), 1);
+    f.library().scan();
+    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish"));
+    QVERIFY(f.library().entityAtIndex(0));
+    QVERIFY(!f.library().entityAtIndex(1));
+    QVERIFY(!f.library().entityAtIndex(-1));
+    QVERIFY(!f.library().entityAtIndex(std::numeric_limits<qint64>::max()));
+}
+
+void TestPhotostreamAccess::hidingPhotos()
+{
+    Fixture f;
+    QStringList paths;
+    for (int i = 0; i < 4; ++i)
+        paths << f.addPhoto(QStringLiteral("asset%1").arg(i), QStringLiteral("IMG_%1.JPG").arg(i),
+                            i);
+    f.library().scan();
+    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish"));
+    f.library().hideEntitiesWithPaths(
+        {paths.at(1), paths.at(2), QStringLiteral("/not/loaded.jpg")});
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("hidden")),
+             (QStringList{QStringLiteral("entitySetDidChange"), QStringLiteral("hidden 2")}));
+    QCOMPARE(f.library().numberOfLoadedEntities(), 2u);
+    QCOMPARE(f.library().numberOfStoredEntities(), 2u);
+    QCOMPARE(f.entityNames(),
+             (QStringList{QStringLiteral("IMG_3.JPG"), QStringLiteral("IMG_0.JPG")}));
+    QCOMPARE(f.db().query(QStringLiteral(
+                 "SELECT pathhash FROM p_s_photostream_entity WHERE hidden = '1' ORDER BY path")),
+             (QStringList{md5Digest(paths.at(1)), md5Digest(paths.at(2))}));
+
+    f.library().hideEntitiesWithPaths({});
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("hidden")),
+             QStringList{QStringLiteral("hidden 0")});
+}
+
+void TestPhotostreamAccess::clearDatabaseWaitsForQueuedWork()
+{
+    Fixture f;
+    f.addPhoto(QStringLiteral("A"), QStringLiteral("IMG_1.JPG"), 1);
+    f.library().scan();
+    f.library().clearDatabase(); // queued behind the scan, never under it
+    f.library().loadNextNumberOfEntities(10);
+    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish 1"));
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("loadDidFinish")).last(),
+             QStringLiteral("loadDidFinish 1"));
+    // The database was wiped; the list in memory and its counters are the caller's to reset.
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT count(*) FROM p_s_photostream_entity")),
+             QStringLiteral("0"));
+}
+
+void TestPhotostreamAccess::missingFolderIsReported()
+{
+    QTemporaryDir dir;
+    TestDatabase db;
+    RecordingDelegate delegate;
+    PSPhotostreamAccess library({QString(), db.path()});
+    library.setDelegate(&delegate);
+    library.scan();
+    QCOMPARE(delegate.takeUntil(QStringLiteral("photostreamIsNotAvailable")),
+             QStringList{QStringLiteral("photostreamIsNotAvailable")});
+    QTRY_COMPARE(delegate.events,
+                 QStringList{QStringLiteral("photostreamIsNotAvailable")}); // from the scan itself
+
+    PSPhotostreamAccess unreadable({dir.filePath(QStringLiteral("absent/")), db.path()});
+    RecordingDelegate second;
+    unreadable.setDelegate(&second);
+    unreadable.scan();
+    unreadable.scan();
+    QCOMPARE(second.takeUntil(QStringLiteral("scanDidFinish")),
+             (QStringList{QStringLiteral("photostreamIsNotAvailable"),
+                          QStringLiteral("scanDidFinish 0")}));
+    // The folder is checked once per library; the second scan finds nothing and says so.
+    QCOMPARE(
+        second.takeUntil(QStringLiteral("scanDidFinish")),
+        (QStringList{QStringLiteral("initialScanDidFinish 0"), QStringLiteral("scanDidFinish 0")}));
+    QVERIFY(!unreadable.scanning());
+    QVERIFY(!library.scanning());
+}
+
+void TestPhotostreamAccess::pageQueryText()
+{
+    TestDatabase db;
+    PSPhotostreamEntity::staticRecordClass().tableCheck();
+    StatementTrace trace;
+    PSPhotostreamEntity::findSortedBy(QStringLiteral("timestamp"), 20, 10,
+                                      QStringLiteral("WHERE hidden = 0"));
+    QCOMPARE(
+        trace.statements(),
+        QStringList{QStringLiteral(
+            "SELECT pk,* FROM p_s_photostream_entity WHERE hidden = 0 ORDER BY timestamp DESC LIMIT 20, 10")});
+}
+
+void TestPhotostreamAccess::hostileFolderIsScannedToTheEnd()
+{
+    Fixture f;
+    QDir folder(f.folder());
+    const auto write = [&](const QString &relative, const QByteArray &bytes) {
+        folder.mkpath(QFileInfo(relative).path());
+        QVERIFY(PhotoFactory::writeBytes(folder.filePath(relative), bytes));
+    };
+    const QByteArray good = PhotoFactory::jpegBytes(
+        QSize(40, 30), dated(QDateTime(QDate(2016, 1, 1), QTime(9, 0), Qt::LocalTime)));
+
+    write(QStringLiteral("good/IMG_0001.JPG"), good);
+    write(QStringLiteral("quotes/it's \"fine\" 100%.jpg"), good);
+    write(QStringLiteral("newline/line\nbreak.jpg"), good);
+    write(QStringLiteral("empty/zero.jpg"), QByteArray());
+    write(QStringLiteral("truncated/cut.jpg"), good.left(good.size() / 2));
+    write(QStringLiteral("garbage/noise.jpg"), QByteArray(4096, '\x5a'));
+    write(QStringLiteral("bomb/bomb.jpg"), PhotoFactory::jpegDeclaring(QSize(40000, 40000)));
+    write(QStringLiteral("disguised/jpeg.png"), good); // a JPEG with a PNG name
+    QByteArray badPng;
+    {
+        QTemporaryDir scratch;
+        PhotoFactory::writePng(scratch.filePath(QStringLiteral("p.png")), QSize(8, 8));
+        QFile png(scratch.filePath(QStringLiteral("p.png")));
+        png.open(QIODevice::ReadOnly);
+        badPng = png.readAll();
+        badPng[badPng.size() - 5] =
+            char(badPng.at(badPng.size() - 5) ^ 0xff); // breaks the IEND checksum
+    }
+    write(QStringLiteral("badpng/checksum.png"), badPng);
+    // EXIF whose offsets point past the end and whose IFD points at itself.
+    QByteArray lying = good;
+    const qsizetype tiff = lying.indexOf("Exif\0\0", 0) + 6;
+    QVERIFY(tiff > 6);
+    lying.replace(tiff + 4, 4, QByteArray("\x00\x00\x00\x08", 4)); // IFD0 at 8: fine
+    lying.replace(tiff + 8, 2, QByteArray("\xff\xff", 2)); // 65535 entries: runs off the end
+    write(QStringLiteral("lying/offsets.jpg"), lying);
+    QByteArray loop = good;
+    loop.replace(tiff + 4, 4, QByteArray("\x00\x00\x00\x00", 4)); // IFD0 at the header itself
+    write(QStringLiteral("loop/ifd.jpg"), loop);
+    folder.mkpath(QStringLiteral("special"));
+    QCOMPARE(
+        mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("special/pipe.jpg"))).constData(),
+               0644),
+        0);
+    folder.mkpath(QStringLiteral("special/folder.jpg"));
+    QVERIFY(QFile::link(folder.filePath(QStringLiteral("nowhere")),
+                        folder.filePath(QStringLiteral("special/dangling.jpg"))));
+    write(QStringLiteral("file-instead-of-folder"), good);
+    QVERIFY(QFile::link(folder.path(), folder.filePath(QStringLiteral("loop-link"))));
+    const QByteArray latin1 =
+        QFile::encodeName(folder.filePath(QStringLiteral("good/"))) + "caf\xe9.jpg";
+    {
+        const int fd = ::open(latin1.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, good.constData(), size_t(good.size())), ssize_t(good.size()));
+        ::close(fd);
+    }
+    const QStringList goodPhotos{folder.filePath(QStringLiteral("good/IMG_0001.JPG")),
+                                 folder.filePath(QStringLiteral("quotes/it's \"fine\" 100%.jpg")),
+                                 folder.filePath(QStringLiteral("newline/line\nbreak.jpg")),
+                                 folder.filePath(QStringLiteral("disguised/jpeg.png")),
+                                 platform::decodeFileName(latin1)};
+
+    LogCapture log;
+    f.library().scan();
+    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish"), 60000);
+    // Every regular file with a photo's name gets a record (a broken one carries its file's date);
+    // the pipe, the folder and the link named like photos do not.
+    QCOMPARE(f.library().entities().size(), 12);
+    const QDateTime date(QDate(2016, 1, 1), QTime(9, 0), Qt::LocalTime);
+    const auto entities = f.library().entities();
+    for (const QString &path : goodPhotos) {
+        const auto found = std::find_if(entities.begin(), entities.end(),
+                                        [&](const auto &photo) { return photo->path() == path; });
+        QVERIFY2(found != entities.end(), qPrintable(path));
+        QCOMPARE((*found)->timestamp(), date);
+    }
+    QCOMPARE(log.lines().filter(QStringLiteral("not a regular file")).size(), 3);
+}
+
+QTEST_MAIN(TestPhotostreamAccess)
+#include "tst_photostreamaccess.moc"
