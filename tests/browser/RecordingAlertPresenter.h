@@ -1,0 +1,25 @@
+#pragma once
+
+#include "browser/AlertPresenter.h"
+
+#include <QStringList>
+
+#include <functional>
+
+// Records each alert as "title|informative text|button" (the keys) and returns at once, as if the
+// user pressed the button.
+class RecordingAlertPresenter final : public browser::AlertPresenter
+{
+public:
+    void runInformationalAlert(const QString &titleKey, const QString &informativeTextKey,
+                               const QString &buttonKey) override
+    {
+        alerts.append(titleKey + u'|' + informativeTextKey + u'|' + buttonKey);
+        if (onAlert)
+            onAlert();
+    }
+
+    QStringList alerts;
+    // Runs inside each alert, to observe the order of events.
+    std::function<void()> onAlert;
+};
