@@ -1,6 +1,7 @@
 #include "persistence/RecordClass.h"
 
 #include "persistence/NameMapping.h"
+#include "persistence/PropertyValues.h"
 #include "persistence/SQLiteInstanceManager.h"
 #include "persistence/SQLiteStatement.h"
 #include "persistence/ValueClass.h"
@@ -67,6 +68,7 @@ struct RecordClass::Resolved
     QList<const ValueClass *> valueClasses;      // by slot
     QList<const RecordClass *> referenceClasses; // by slot
     QList<const Property *> rowProperties;
+    QString saveStatement;
 };
 
 RecordClass::RecordClass(RecordDescription description, const RecordClass *parent, Factory factory)
@@ -94,6 +96,9 @@ RecordClass::RecordClass(RecordDescription description, const RecordClass *paren
     if (description.indices)
         m_indices = description.indices;
 
+    if (declarations.size() > PropertyValues::maximumSlots)
+        qFatal("Record class %s declares more than %d properties", qPrintable(m_className),
+               PropertyValues::maximumSlots);
     m_properties.reserve(declarations.size());
     for (const PropertyDeclaration &d : declarations) {
         m_properties.append(Property{d.name, stringAsSQLColumnName(d.name), TypeCode(d.typeCode),
@@ -199,6 +204,14 @@ const RecordClass::Resolved &RecordClass::resolved() const
             if (!p->transient && !isCollection(r->storage.at(p->slot)))
                 r->rowProperties.append(p);
         }
+        QString columns;
+        QString placeholders;
+        for (const Property *p : std::as_const(r->rowProperties)) {
+            columns += QStringLiteral(", ") + p->columnName;
+            placeholders += QStringLiteral(", ?");
+        }
+        r->saveStatement = QStringLiteral("INSERT OR REPLACE INTO %1 (pk%2) VALUES (?%3)")
+                               .arg(tableName(), columns, placeholders);
         m_resolved = std::move(r);
     });
     return *m_resolved;
@@ -227,6 +240,11 @@ bool RecordClass::isCollection(Storage storage)
 const QList<const RecordClass::Property *> &RecordClass::rowProperties() const
 {
     return resolved().rowProperties;
+}
+
+const QString &RecordClass::saveStatement() const
+{
+    return resolved().saveStatement;
 }
 
 QString RecordClass::tableName() const

@@ -109,6 +109,8 @@ public:
     const QList<const Property *> &rowProperties() const;
 
     QString tableName() const;
+    // "INSERT OR REPLACE INTO table (pk, column, ...) VALUES (?, ?, ...)" over rowProperties().
+    const QString &saveStatement() const;
     // The table's column names in table order; empty when the table cannot be inspected.
     QStringList tableColumns() const;
     // Creates the table, its side tables, key counter row and indexes, and adds columns for new

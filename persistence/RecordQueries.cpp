@@ -94,8 +94,7 @@ QList<RecordPointer> RecordQueries::findSortedBy(const RecordClass &recordClass,
     QList<RecordPointer> records;
     while (statement.next()) {
         const int pk = statement.columnInt(0);
-        const QString key = SQLitePersistentObject::memoryMapKeyForObject(recordClass, pk);
-        if (RecordPointer loaded = SQLitePersistentObject::registeredObject(key)) {
+        if (RecordPointer loaded = SQLitePersistentObject::registeredObject(recordClass, pk)) {
             records.append(std::move(loaded)); // this process's copy wins over the row
             continue;
         }
@@ -125,8 +124,7 @@ RecordPointer RecordQueries::findFirstByCriteria(const RecordClass &recordClass,
 
 RecordPointer RecordQueries::findByPK(const RecordClass &recordClass, int pk)
 {
-    if (RecordPointer loaded = SQLitePersistentObject::registeredObject(
-            SQLitePersistentObject::memoryMapKeyForObject(recordClass, pk)))
+    if (RecordPointer loaded = SQLitePersistentObject::registeredObject(recordClass, pk))
         return loaded;
     return findFirstByCriteria(recordClass, QStringLiteral("WHERE pk = %1").arg(pk));
 }

@@ -136,6 +136,7 @@ bool SQLiteInstanceManager::moveAsideUnreadableDatabase(const QString &path)
 
 void SQLiteInstanceManager::closeHandle()
 {
+    m_statementCache.clear();
     if (m_database)
         sqlite3_close(m_database);
     m_database = nullptr;
@@ -143,6 +144,7 @@ void SQLiteInstanceManager::closeHandle()
 
 bool SQLiteInstanceManager::closeDatabase()
 {
+    m_statementCache.clear();
     const bool closed = !m_database || sqlite3_close(m_database) == SQLITE_OK;
     if (!closed)
         sqlite3_close_v2(m_database); // closes as soon as the last statement is finalized

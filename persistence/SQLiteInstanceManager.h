@@ -1,6 +1,7 @@
 #pragma once
 
 #include "persistence/ExclusiveFileLock.h"
+#include "persistence/StatementCache.h"
 
 #include <QString>
 
@@ -52,6 +53,9 @@ public:
     QString databaseName();
     void setDatabaseName(const QString &name);
 
+    // Prepared statements of the open connection, for statements that run once per record.
+    StatementCache &statementCache() { return m_statementCache; }
+
     // The waiter used before each open; the shared one unless a test sets its own.
     void setLockFile(const LockFile *lockFile);
 
@@ -66,6 +70,7 @@ private:
     bool m_isShared = false;
     const LockFile *m_lockFile = nullptr;
     ExclusiveFileLock m_exclusiveLock;
+    StatementCache m_statementCache;
 };
 
 } // namespace persistence

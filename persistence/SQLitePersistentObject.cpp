@@ -44,7 +44,6 @@ thread_local QSet<const SQLitePersistentObject *> recordsBeingCompared;
 
 SQLitePersistentObject::SQLitePersistentObject(const RecordClass &recordClass)
     : m_class(recordClass)
-    , m_values(recordClass.properties().size())
 {}
 
 // A registered record is kept alive by the identity map, so a record being destroyed is never
@@ -54,14 +53,14 @@ SQLitePersistentObject::~SQLitePersistentObject() = default;
 QVariant SQLitePersistentObject::valueAt(int slot) const
 {
     QMutexLocker lock(&m_valuesMutex);
-    return m_values.at(slot);
+    return m_values.value(slot);
 }
 
 void SQLitePersistentObject::setValueAt(int slot, const QVariant &value)
 {
     markDirty();
     QMutexLocker lock(&m_valuesMutex);
-    m_values[slot] = value;
+    m_values.setValue(slot, value);
 }
 
 QVariant SQLitePersistentObject::value(const QString &propertyName) const
@@ -128,26 +127,14 @@ void SQLitePersistentObject::save()
     }
     m_dirty = false;
 
-    sqlite3 *db = SQLiteInstanceManager::sharedManager().database();
+    SQLiteInstanceManager &manager = SQLiteInstanceManager::sharedManager();
+    sqlite3 *db = manager.database();
     {
         // The key allocation and the row write commit together, so no other writer can take the
         // same key in between and a crash cannot leave a key without its row.
-        SQLiteSavepoint transaction(db);
-        if (m_pk < 0) {
-            const QString table = m_class.tableName();
-            SQLiteStatement select(
-                db, QStringLiteral("SELECT SEQ FROM SQLITESEQUENCE WHERE NAME='%1'").arg(table));
-            if (!select.isValid()) {
-                log(QStringLiteral("Error determining next PK value in table %1").arg(table));
-            } else if (select.next()) {
-                m_pk = select.columnInt(0) + 1;
-                if (const auto error = executeSQL(
-                        db, QStringLiteral("UPDATE SQLITESEQUENCE set seq=%1 WHERE name='%2'")
-                                .arg(m_pk.load())
-                                .arg(table)))
-                    log(QStringLiteral("Error Message: %1").arg(*error));
-            }
-        }
+        SQLiteSavepoint transaction(db, &manager.statementCache());
+        if (m_pk < 0)
+            allocateKey(manager);
         bindAndWriteRow();
         // Committed also when the row write failed: the key stays used, as the record holds it.
         transaction.release();
@@ -158,20 +145,39 @@ void SQLitePersistentObject::save()
     m_alreadySaving = false;
 }
 
+void SQLitePersistentObject::allocateKey(SQLiteInstanceManager &manager)
+{
+    sqlite3 *db = manager.database();
+    const QString table = m_class.tableName();
+    std::optional<int> stored;
+    {
+        const StatementCache::Lease select = manager.statementCache().acquire(
+            db, QStringLiteral("SELECT SEQ FROM SQLITESEQUENCE WHERE NAME='%1'").arg(table));
+        if (!select->isValid()) {
+            log(QStringLiteral("Error determining next PK value in table %1").arg(table));
+            return;
+        }
+        if (select->next())
+            stored = select->columnInt(0);
+    }
+    if (!stored)
+        return;
+    m_pk = *stored + 1;
+    if (const auto error =
+            executeSQL(db, QStringLiteral("UPDATE SQLITESEQUENCE set seq=%1 WHERE name='%2'")
+                               .arg(m_pk.load())
+                               .arg(table)))
+        log(QStringLiteral("Error Message: %1").arg(*error));
+}
+
 void SQLitePersistentObject::bindAndWriteRow()
 {
-    sqlite3 *db = SQLiteInstanceManager::sharedManager().database();
+    SQLiteInstanceManager &manager = SQLiteInstanceManager::sharedManager();
+    sqlite3 *db = manager.database();
     const QList<const RecordClass::Property *> &properties = m_class.rowProperties();
-
-    QString sql = QStringLiteral("INSERT OR REPLACE INTO %1 (pk").arg(m_class.tableName());
-    QString placeholders;
-    for (const RecordClass::Property *property : properties) {
-        sql += QStringLiteral(", ") + property->columnName;
-        placeholders += QStringLiteral(", ?");
-    }
-    sql += QStringLiteral(") VALUES (?%1)").arg(placeholders);
-
-    SQLiteStatement statement(db, sql);
+    const StatementCache::Lease lease =
+        manager.statementCache().acquire(db, m_class.saveStatement());
+    SQLiteStatement &statement = *lease;
     if (!statement.isValid()) {
         log(QStringLiteral("Error preparing save SQL: %1").arg(lastErrorMessage(db)));
         return;
@@ -181,7 +187,7 @@ void SQLitePersistentObject::bindAndWriteRow()
     for (const RecordClass::Property *property : properties) {
         const int index = parameter++;
         const QVariant value = valueAt(property->slot);
-        if (!value.isValid() || value.isNull()) {
+        if (PropertyValues::isAbsent(value)) {
             statement.bindNull(index);
             continue;
         }
@@ -316,7 +322,7 @@ bool SQLitePersistentObject::compareProperties(const SQLitePersistentObject &oth
     for (const RecordClass::Property *property : m_class.persistentProperties()) {
         const QVariant a = valueAt(property->slot);
         const QVariant b = other.valueAt(property->slot);
-        if (!a.isValid() || a.isNull() || !b.isValid() || b.isNull())
+        if (PropertyValues::isAbsent(a) || PropertyValues::isAbsent(b))
             continue;
         const RecordPointer recordA = recordIn(a);
         const RecordPointer recordB = recordIn(b);
@@ -352,17 +358,22 @@ QString SQLitePersistentObject::memoryMapKeyForObject(const RecordClass &recordC
 
 void SQLitePersistentObject::registerObjectInMemory(const RecordPointer &record)
 {
-    IdentityMap::instance().insert(record->memoryMapKey(), record);
+    IdentityMap::instance().insert({record->recordClass().className(), record->pk()}, record);
 }
 
 void SQLitePersistentObject::unregisterObject(const SQLitePersistentObject *record)
 {
-    IdentityMap::instance().remove(record->memoryMapKey(), record);
+    IdentityMap::instance().remove({record->recordClass().className(), record->pk()}, record);
 }
 
 RecordPointer SQLitePersistentObject::registeredObject(const QString &memoryMapKey)
 {
-    return IdentityMap::instance().find(memoryMapKey);
+    return IdentityMap::instance().find(IdentityMap::keyFromText(memoryMapKey));
+}
+
+RecordPointer SQLitePersistentObject::registeredObject(const RecordClass &recordClass, int pk)
+{
+    return IdentityMap::instance().find({recordClass.className(), pk});
 }
 
 void SQLitePersistentObject::clearCache()

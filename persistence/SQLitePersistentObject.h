@@ -1,5 +1,6 @@
 #pragma once
 
+#include "persistence/PropertyValues.h"
 #include "persistence/RecordClass.h"
 #include "persistence/RecordQueries.h"
 
@@ -17,6 +18,7 @@ struct sqlite3_stmt;
 
 namespace persistence {
 
+class SQLiteInstanceManager;
 class SQLitePersistentObject;
 using RecordPointer = std::shared_ptr<SQLitePersistentObject>;
 
@@ -73,6 +75,7 @@ public:
     static void registerObjectInMemory(const RecordPointer &record);
     static void unregisterObject(const SQLitePersistentObject *record);
     static RecordPointer registeredObject(const QString &memoryMapKey);
+    static RecordPointer registeredObject(const RecordClass &recordClass, int pk);
     // Empties the identity map and forgets which tables were checked.
     static void clearCache();
 
@@ -84,6 +87,7 @@ protected:
     explicit SQLitePersistentObject(const RecordClass &recordClass);
 
 private:
+    void allocateKey(SQLiteInstanceManager &manager);
     void bindAndWriteRow();
     bool propagateDirtinessFromReferences();
     void revertProperties(const QList<const RecordClass::Property *> &properties);
@@ -95,7 +99,7 @@ private:
     bool m_alreadySaving = false;
     bool m_alreadyDeleting = false;
     mutable QMutex m_valuesMutex;
-    QList<QVariant> m_values;
+    PropertyValues m_values;
 };
 
 // Convenience base for a record class `Derived` (deriving from `Base`, the store's base record by
@@ -177,7 +181,7 @@ namespace persistence {
 inline RecordPointer recordIn(const QVariant &value)
 {
     return value.metaType() == QMetaType::fromType<RecordPointer>() ? value.value<RecordPointer>()
-                                                                   : RecordPointer();
+                                                                    : RecordPointer();
 }
 
 } // namespace persistence

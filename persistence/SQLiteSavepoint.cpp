@@ -1,21 +1,23 @@
 #include "persistence/SQLiteSavepoint.h"
 
+#include "persistence/StatementCache.h"
+
 #include <sqlite3.h>
 
 namespace persistence {
 
-SQLiteSavepoint::SQLiteSavepoint(sqlite3 *db)
+SQLiteSavepoint::SQLiteSavepoint(sqlite3 *db, StatementCache *cache)
     : m_db(db)
+    , m_cache(cache)
 {
-    m_active =
-        db && sqlite3_exec(db, "SAVEPOINT record_write", nullptr, nullptr, nullptr) == SQLITE_OK;
+    m_active = db && run("SAVEPOINT record_write");
 }
 
 SQLiteSavepoint::~SQLiteSavepoint()
 {
     if (m_active) {
         sqlite3_exec(m_db, "ROLLBACK TO record_write", nullptr, nullptr, nullptr);
-        sqlite3_exec(m_db, "RELEASE record_write", nullptr, nullptr, nullptr);
+        run("RELEASE record_write");
     }
 }
 
@@ -24,7 +26,15 @@ bool SQLiteSavepoint::release()
     if (!m_active)
         return false;
     m_active = false;
-    return sqlite3_exec(m_db, "RELEASE record_write", nullptr, nullptr, nullptr) == SQLITE_OK;
+    return run("RELEASE record_write");
+}
+
+bool SQLiteSavepoint::run(const char *sql)
+{
+    if (!m_cache)
+        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    const StatementCache::Lease statement = m_cache->acquire(m_db, QString::fromLatin1(sql));
+    return statement->step() == SQLITE_DONE;
 }
 
 } // namespace persistence

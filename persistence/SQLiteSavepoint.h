@@ -4,12 +4,15 @@ struct sqlite3;
 
 namespace persistence {
 
+class StatementCache;
+
 // A nestable transaction scope. Outside a transaction it starts one; inside one it marks a point
 // that can be rolled back alone. Rolls back in the destructor unless released, never throws.
 class SQLiteSavepoint
 {
 public:
-    explicit SQLiteSavepoint(sqlite3 *db);
+    // With a cache, the two statements that open and release the savepoint are parsed once.
+    explicit SQLiteSavepoint(sqlite3 *db, StatementCache *cache = nullptr);
     ~SQLiteSavepoint();
     SQLiteSavepoint(const SQLiteSavepoint &) = delete;
     SQLiteSavepoint &operator=(const SQLiteSavepoint &) = delete;
@@ -19,7 +22,10 @@ public:
     bool release();
 
 private:
+    bool run(const char *sql);
+
     sqlite3 *m_db;
+    StatementCache *m_cache;
     bool m_active = false;
 };
 

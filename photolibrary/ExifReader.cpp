@@ -2,10 +2,13 @@
 
 #include "photolibrary/RegularFile.h"
 
+#include <QSet>
+
 #include <exiv2/exiv2.hpp>
 
 #include <cmath>
 #include <mutex>
+#include <unistd.h>
 
 namespace photolibrary {
 
@@ -44,6 +47,39 @@ std::optional<double> degreesOf(const Exiv2::ExifData &exif, const char *key)
     return degrees;
 }
 
+// A JPEG keeps its EXIF in one APP1 segment of at most 64 KB near the start of the file.
+constexpr qint64 headBytes = 128 * 1024;
+
+// Camera makers and models repeat across a whole library: every photo shares one copy of each
+// name instead of holding its own. Bounded, so odd files cannot make it grow without end.
+std::optional<QString> shared(std::optional<QString> name)
+{
+    static std::mutex mutex;
+    static QSet<QString> names;
+    if (!name)
+        return name;
+    std::lock_guard lock(mutex);
+    if (const auto found = names.constFind(*name); found != names.constEnd())
+        return *found;
+    if (names.size() < 1024)
+        names.insert(*name);
+    return name;
+}
+
+QByteArray readFrom(int fd, qint64 length)
+{
+    QByteArray bytes(length, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = pread(fd, bytes.data() + done, size_t(length - done), off_t(done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
 // exiv2 writes its warnings to stderr and must set up its XMP parser once before threads use it.
 void prepareExiv2()
 {
@@ -66,20 +102,33 @@ std::optional<PhotoMetadata> ExifReader::read(const QString &path, QString *erro
         return std::nullopt;
     }
     try {
-        // exiv2 opens the descriptor we checked, never whatever the name points at now.
-        auto image = Exiv2::ImageFactory::open(file.procPath().toStdString());
+        // Metadata sits at the start of a photo file; parsing it from memory read through the
+        // descriptor checked above means no second open. A file whose metadata lies further in
+        // is read whole.
+        QByteArray head = readFrom(file.descriptor(), std::min<qint64>(file.size(), headBytes));
+        auto image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte *>(head.constData()), long(head.size()));
         if (!image.get()) {
             if (error)
                 *error = QStringLiteral("not an image");
             return std::nullopt;
         }
-        image->readMetadata();
+        try {
+            image->readMetadata();
+        } catch (const std::exception &) {
+            if (head.size() == file.size())
+                throw;
+            head = readFrom(file.descriptor(), file.size());
+            image = Exiv2::ImageFactory::open(
+                reinterpret_cast<const Exiv2::byte *>(head.constData()), long(head.size()));
+            image->readMetadata();
+        }
         const Exiv2::ExifData &exif = image->exifData();
         PhotoMetadata metadata;
         metadata.dateTimeDigitized = textOf(exif, "Exif.Photo.DateTimeDigitized");
         metadata.dateTimeOriginal = textOf(exif, "Exif.Photo.DateTimeOriginal");
-        metadata.make = textOf(exif, "Exif.Image.Make");
-        metadata.model = textOf(exif, "Exif.Image.Model");
+        metadata.make = shared(textOf(exif, "Exif.Image.Make"));
+        metadata.model = shared(textOf(exif, "Exif.Image.Model"));
         metadata.latitude = degreesOf(exif, "Exif.GPSInfo.GPSLatitude");
         metadata.longitude = degreesOf(exif, "Exif.GPSInfo.GPSLongitude");
         return metadata;

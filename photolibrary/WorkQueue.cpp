@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <pthread.h>
+#include <utility>
 
 namespace photolibrary {
 
@@ -56,12 +57,64 @@ void WorkQueue::run()
             m_tasks.pop_front();
         }
         task();
+        flushMainThreadSteps();
+    }
+}
+
+void WorkQueue::post(std::function<void()> step, bool urgent)
+{
+    constexpr std::chrono::milliseconds gatherAtMost{16};
+    constexpr size_t gatherAtMostSteps = 256;
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_mainThreadSteps.push_back(std::move(step));
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_drainPosted && (urgent || m_mainThreadSteps.size() >= gatherAtMostSteps ||
+                               now - m_lastWake >= gatherAtMost)) {
+            m_drainPosted = true;
+            m_lastWake = now;
+            wake = true;
+        }
+    }
+    if (wake)
+        QMetaObject::invokeMethod(
+            m_mainThreadContext.get(), [this] { drainMainThreadSteps(); }, Qt::QueuedConnection);
+}
+
+void WorkQueue::flushMainThreadSteps()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_drainPosted || m_mainThreadSteps.empty())
+            return;
+        m_drainPosted = true;
+        m_lastWake = std::chrono::steady_clock::now();
+    }
+    QMetaObject::invokeMethod(
+        m_mainThreadContext.get(), [this] { drainMainThreadSteps(); }, Qt::QueuedConnection);
+}
+
+void WorkQueue::drainMainThreadSteps()
+{
+    for (;;) {
+        std::function<void()> step;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_mainThreadSteps.empty()) {
+                m_drainPosted = false;
+                return;
+            }
+            step = std::move(m_mainThreadSteps.front());
+            m_mainThreadSteps.pop_front();
+        }
+        step();
     }
 }
 
 void WorkQueue::deliver(std::function<void()> step)
 {
-    QMetaObject::invokeMethod(m_mainThreadContext.get(), std::move(step), Qt::QueuedConnection);
+    post(std::move(step), false);
 }
 
 void WorkQueue::deliverAndWait(std::function<void()> step)
@@ -71,8 +124,7 @@ void WorkQueue::deliverAndWait(std::function<void()> step)
         bool done = false;
     };
     auto handshake = std::make_shared<Handshake>();
-    QMetaObject::invokeMethod(
-        m_mainThreadContext.get(),
+    post(
         [this, handshake, step = std::move(step)] {
             step();
             {
@@ -81,7 +133,7 @@ void WorkQueue::deliverAndWait(std::function<void()> step)
             }
             m_changed.notify_all();
         },
-        Qt::QueuedConnection);
+        true);
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [&] { return handshake->done || m_stopping; });
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -42,12 +43,21 @@ public:
 
 private:
     void run();
+    void post(std::function<void()> step, bool urgent);
+    void flushMainThreadSteps();
+    void drainMainThreadSteps();
 
     QString m_label;
     std::unique_ptr<QObject> m_mainThreadContext;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::function<void()>> m_tasks;
+    // Steps for the main thread, run in order. One posted event drains all that have gathered:
+    // a burst of progress reports wakes the main thread every few milliseconds, not once each.
+    // Steps that a task waits for, and those left when a task ends, go out at once.
+    std::deque<std::function<void()>> m_mainThreadSteps;
+    bool m_drainPosted = false;
+    std::chrono::steady_clock::time_point m_lastWake;
     bool m_stopping = false;
     std::thread m_thread;
 };

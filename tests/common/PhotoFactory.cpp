@@ -11,6 +11,18 @@
 
 namespace {
 
+QByteArray encodeJpeg(const QImage &image, int quality, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
 QByteArray encodeJpeg(const QSize &size, const QColor &colour, int quality,
                       bool progressive = false)
 {
@@ -20,14 +32,7 @@ QByteArray encodeJpeg(const QSize &size, const QColor &colour, int quality,
     for (int y = 0; y < size.height(); y += 8)
         for (int x = 0; x < std::min(size.width(), 8); ++x)
             image.setPixelColor(x, y, Qt::white);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(quality);
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return bytes;
+    return encodeJpeg(image, quality, progressive);
 }
 
 Exiv2::URationalValue rationals(const std::array<std::pair<int, int>, 3> &parts)
@@ -77,6 +82,11 @@ QByteArray PhotoFactory::jpegBytes(const QSize &size, const Exif &exif, const QC
                                    int quality)
 {
     return withExif(encodeJpeg(size, colour, quality), exif);
+}
+
+QByteArray PhotoFactory::jpegBytes(const QImage &image, const Exif &exif, int quality)
+{
+    return withExif(encodeJpeg(image, quality), exif);
 }
 
 bool PhotoFactory::writeJpeg(const QString &path, const QSize &size, const Exif &exif,

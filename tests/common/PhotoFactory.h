@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+class QImage;
+
 #include <array>
 #include <optional>
 
@@ -35,6 +37,8 @@ public:
     // The bytes of such a JPEG, for writing many copies quickly.
     static QByteArray jpegBytes(const QSize &size, const Exif &exif = {},
                                 const QColor &colour = QColor(70, 130, 180), int quality = 90);
+    // The bytes of `image` as a JPEG with the given EXIF.
+    static QByteArray jpegBytes(const QImage &image, const Exif &exif, int quality = 90);
     static bool writePng(const QString &path, const QSize &size,
                          const QColor &colour = Qt::darkGreen);
     static bool writeBytes(const QString &path, const QByteArray &bytes);

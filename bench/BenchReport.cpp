@@ -1,0 +1,68 @@
+#include "BenchReport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+#include <malloc.h>
+
+namespace {
+
+qint64 statusField(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+void BenchReport::figure(const QString &name, double value, const QString &unit)
+{
+    std::printf("%-44s %12.2f %s\n", qPrintable(name), value, qPrintable(unit));
+    std::fflush(stdout);
+}
+
+void BenchReport::ratio(const QString &name, double measured, double floor, double limit)
+{
+    const double r = floor > 0 ? measured / floor : 0;
+    std::printf("%-44s %12.2f x  (%.1f / %.1f, target <= %.1f x): %s\n", qPrintable(name), r,
+                measured, floor, limit, r <= limit ? "ok" : "OVER");
+    std::fflush(stdout);
+}
+
+double BenchReport::milliseconds(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+qint64 BenchReport::peakResidentKilobytes()
+{
+    return statusField("VmHWM:");
+}
+
+qint64 BenchReport::residentKilobytes()
+{
+    return statusField("VmRSS:");
+}
+
+void BenchReport::resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+qint64 BenchReport::heapInUse()
+{
+    return qint64(mallinfo2().uordblks);
+}

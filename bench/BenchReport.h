@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Prints benchmark figures, one per line: "name value unit", and ratios against their floors.
+class BenchReport
+{
+public:
+    static void figure(const QString &name, double value, const QString &unit);
+    // "name measured/floor = ratio (target <= limit): ok|OVER"
+    static void ratio(const QString &name, double measured, double floor, double limit);
+
+    // Wall-clock milliseconds of one run of `work`.
+    static double milliseconds(const std::function<void()> &work);
+    // The process's peak resident memory in kilobytes, and a reset of that peak.
+    static qint64 peakResidentKilobytes();
+    static void resetPeakResident();
+    static qint64 residentKilobytes();
+    // Bytes of heap in use right now.
+    static qint64 heapInUse();
+};

@@ -1,0 +1,288 @@
+#include "LibraryBenchmarks.h"
+
+#include "BenchReport.h"
+#include "SyntheticLibrary.h"
+
+#include "persistence/SQLiteInstanceManager.h"
+#include "persistence/SQLitePersistentObject.h"
+#include "persistence/ValueClass.h"
+#include "photolibrary/MD5Digest.h"
+#include "photolibrary/PSPhotostreamAccess.h"
+#include "photolibrary/PSPhotostreamDelegate.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+
+#include <dirent.h>
+#include <exiv2/exiv2.hpp>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+using namespace photolibrary;
+
+namespace {
+
+// Runs the event loop until the library reports the callback a step waits for.
+class WaitingDelegate : public PSPhotostreamDelegate
+{
+public:
+    enum class Until { ScanFinished, LoadFinished };
+
+    void waitFor(Until until)
+    {
+        m_until = until;
+        m_loop.exec();
+    }
+
+    void entitySetDidChange() override {}
+    void scanDidFinish(qint64) override { finish(Until::ScanFinished); }
+    void initialScanDidFinish(qint64) override {}
+    void scanProgressChanged(qint64, qint64) override {}
+    void initialLoadDidFinish(quint64) override { finish(Until::LoadFinished); }
+    void loadDidFinish(quint64) override { finish(Until::LoadFinished); }
+    void databaseDoesExist() override {}
+    void databaseDoesNotExist() override { finish(Until::LoadFinished); }
+    void photostreamIsNotAvailable() override { m_loop.quit(); }
+    void gainReadAccessRequired() override {}
+
+private:
+    void finish(Until reached)
+    {
+        if (reached == m_until)
+            m_loop.quit();
+    }
+
+    Until m_until = Until::ScanFinished;
+    QEventLoop m_loop;
+};
+
+// The folder tree listed and every file stat'ed: what finding the files costs at least.
+int listAndStat(const QString &folder)
+{
+    int files = 0;
+    const QByteArray root = QFile::encodeName(folder);
+    DIR *top = opendir(root.constData());
+    while (const dirent *child = top ? readdir(top) : nullptr) {
+        if (child->d_name[0] == '.')
+            continue;
+        const QByteArray sub = root + '/' + child->d_name;
+        DIR *dir = opendir(sub.constData());
+        while (const dirent *entry = dir ? readdir(dir) : nullptr) {
+            if (entry->d_name[0] == '.')
+                continue;
+            struct stat info
+            {
+            };
+            const QByteArray path = sub + '/' + entry->d_name;
+            if (stat(path.constData(), &info) == 0)
+                ++files;
+        }
+        if (dir)
+            closedir(dir);
+    }
+    if (top)
+        closedir(top);
+    return files;
+}
+
+void readMetadataWithExiv2(const QStringList &paths)
+{
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    for (const QString &path : paths) {
+        try {
+            auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+            image->readMetadata();
+            const Exiv2::ExifData &exif = image->exifData();
+            for (const char *key :
+                 {"Exif.Photo.DateTimeDigitized", "Exif.Photo.DateTimeOriginal", "Exif.Image.Make",
+                  "Exif.Image.Model", "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLongitude"}) {
+                const auto it = exif.findKey(Exiv2::ExifKey(key));
+                if (it != exif.end())
+                    (void)it->toString();
+            }
+        } catch (...) {
+        }
+    }
+}
+
+// The rows a first scan writes, inserted by hand with one prepared statement in one transaction.
+double insertFloor(const QString &databasePath, const QStringList &paths)
+{
+    QFile::remove(databasePath);
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(databasePath).constData(), &db);
+    sqlite3_exec(
+        db,
+        "CREATE TABLE p_s_photostream_entity (pk INTEGER PRIMARY KEY, path TEXT, pathhash TEXT, "
+        "timestamp REAL, import_timestamp REAL, timestamp_original REAL, unread REAL, hidden TEXT)",
+        nullptr, nullptr, nullptr);
+    const QDateTime now = QDateTime::currentDateTime();
+    const double ms = BenchReport::milliseconds([&] {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(
+            db,
+            "INSERT OR REPLACE INTO p_s_photostream_entity (pk, path, pathhash, timestamp, "
+            "import_timestamp, timestamp_original, unread, hidden) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            -1, &insert, nullptr);
+        int pk = 0;
+        for (const QString &path : paths) {
+            const QByteArray utf8 = path.toUtf8();
+            const QByteArray hash = QCryptographicHash::hash(utf8, QCryptographicHash::Md5).toHex();
+            const QByteArray date = persistence::dateToStorageText(now.addSecs(pk)).toUtf8();
+            sqlite3_bind_int(insert, 1, ++pk);
+            sqlite3_bind_text(insert, 2, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, hash.constData(), int(hash.size()), SQLITE_TRANSIENT);
+            for (int column = 4; column <= 6; ++column)
+                sqlite3_bind_text(insert, column, date.constData(), int(date.size()),
+                                  SQLITE_TRANSIENT);
+            sqlite3_bind_null(insert, 7);
+            sqlite3_bind_text(insert, 8, "0", 1, SQLITE_STATIC);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    sqlite3_close(db);
+    return ms;
+}
+
+// The newest rows read by hand with the same date parsing as the store.
+double loadFloor(const QString &databasePath, int count)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(databasePath).constData(), &db);
+    int rows = 0;
+    const double ms = BenchReport::milliseconds([&] {
+        sqlite3_stmt *select = nullptr;
+        sqlite3_prepare_v2(
+            db,
+            QStringLiteral(
+                "SELECT pk,* FROM p_s_photostream_entity WHERE hidden!=1 ORDER BY timestamp "
+                "DESC LIMIT 0, %1")
+                .arg(count)
+                .toUtf8()
+                .constData(),
+            -1, &select, nullptr);
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            const auto text = [&](int column) {
+                return QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(select, column)),
+                    sqlite3_column_bytes(select, column));
+            };
+            QString path = text(2);
+            QString hash = text(3);
+            QDateTime dates[3] = {persistence::dateFromStorageText(text(4)),
+                                  persistence::dateFromStorageText(text(5)),
+                                  persistence::dateFromStorageText(text(6))};
+            rows += int(!path.isEmpty() && !hash.isEmpty() && dates[0].isValid());
+        }
+        sqlite3_finalize(select);
+    });
+    sqlite3_close(db);
+    return rows > 0 ? ms : -1;
+}
+
+void startAsNewProcess()
+{
+    persistence::SQLiteInstanceManager::sharedManager().closeDatabase();
+    persistence::SQLitePersistentObject::clearCache();
+}
+
+} // namespace
+
+void LibraryBenchmarks::run(const QString &workFolder, int photoCount)
+{
+    const QString folder = QDir(workFolder).filePath(QStringLiteral("sub"));
+    const QString databasePath = QDir(workFolder).filePath(QStringLiteral("library.sqlite3"));
+    QDir().mkpath(folder);
+
+    QStringList paths;
+    BenchReport::figure(QStringLiteral("generate %1 small photos").arg(photoCount),
+                        BenchReport::milliseconds([&] {
+                            paths = SyntheticLibrary::writeSmallPhotos(folder, photoCount);
+                        }),
+                        QStringLiteral("ms"));
+
+    // Floors, each after a warm-up pass so the file cache is warm.
+    listAndStat(folder);
+    const double listing = BenchReport::milliseconds([&] { listAndStat(folder); });
+    BenchReport::figure(QStringLiteral("floor: list and stat the tree"), listing,
+                        QStringLiteral("ms"));
+    readMetadataWithExiv2(paths.mid(0, 100));
+    const double metadata = BenchReport::milliseconds([&] { readMetadataWithExiv2(paths); });
+    BenchReport::figure(QStringLiteral("floor: metadata of every file with exiv2"), metadata,
+                        QStringLiteral("ms"));
+    BenchReport::figure(QStringLiteral("floor: MD5 of every path"), BenchReport::milliseconds([&] {
+                            for (const QString &path : paths)
+                                (void)md5Digest(path);
+                        }),
+                        QStringLiteral("ms"));
+    const double insert = insertFloor(databasePath, paths);
+    BenchReport::figure(QStringLiteral("floor: insert the rows in one transaction"), insert,
+                        QStringLiteral("ms"));
+    QFile::remove(databasePath);
+
+    // The library's first scan, in a process that has not scanned before.
+    WaitingDelegate delegate;
+    startAsNewProcess();
+    double firstScan = 0;
+    qint64 memoryGrowth = 0;
+    {
+        PSPhotostreamAccess library({folder + QLatin1Char('/'), databasePath});
+        library.setDelegate(&delegate);
+        const qint64 residentBefore = BenchReport::residentKilobytes();
+        const qint64 heapBefore = BenchReport::heapInUse();
+        BenchReport::resetPeakResident();
+        firstScan = BenchReport::milliseconds([&] {
+            library.scan();
+            delegate.waitFor(WaitingDelegate::Until::ScanFinished);
+        });
+        memoryGrowth = BenchReport::peakResidentKilobytes() - residentBefore;
+        BenchReport::figure(QStringLiteral("first scan: heap kept per photo"),
+                            double(BenchReport::heapInUse() - heapBefore) / photoCount,
+                            QStringLiteral("bytes"));
+        BenchReport::figure(QStringLiteral("first scan of %1 new photos").arg(photoCount),
+                            firstScan, QStringLiteral("ms"));
+        BenchReport::ratio(QStringLiteral("first scan / (listing + metadata + insert)"), firstScan,
+                           listing + metadata + insert, 2.0);
+        BenchReport::figure(QStringLiteral("first scan: peak memory growth per photo"),
+                            memoryGrowth * 1024.0 / photoCount,
+                            QStringLiteral("bytes (target <= 1024)"));
+
+        const double rescan = BenchReport::milliseconds([&] {
+            library.scan();
+            delegate.waitFor(WaitingDelegate::Until::ScanFinished);
+        });
+        BenchReport::ratio(QStringLiteral("rescan, same process / listing"), rescan, listing, 2.0);
+    }
+    startAsNewProcess();
+    {
+        PSPhotostreamAccess library({folder + QLatin1Char('/'), databasePath});
+        library.setDelegate(&delegate);
+        const double rescan = BenchReport::milliseconds([&] {
+            library.scan();
+            delegate.waitFor(WaitingDelegate::Until::ScanFinished);
+        });
+        BenchReport::ratio(QStringLiteral("rescan, new process / listing"), rescan, listing, 2.0);
+    }
+
+    // All records as one page, in a process that has none in memory yet.
+    startAsNewProcess();
+    const double floor = loadFloor(databasePath, photoCount);
+    BenchReport::figure(QStringLiteral("floor: read %1 rows with date parsing").arg(photoCount),
+                        floor, QStringLiteral("ms"));
+    {
+        PSPhotostreamAccess library({folder + QLatin1Char('/'), databasePath});
+        library.setDelegate(&delegate);
+        const double load = BenchReport::milliseconds([&] {
+            library.loadNextNumberOfEntities(photoCount);
+            delegate.waitFor(WaitingDelegate::Until::LoadFinished);
+        });
+        BenchReport::ratio(QStringLiteral("load all as one page / plain read"), load, floor, 3.0);
+    }
+    startAsNewProcess();
+}

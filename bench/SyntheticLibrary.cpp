@@ -1,0 +1,76 @@
+#include "SyntheticLibrary.h"
+
+#include "common/PhotoFactory.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QImage>
+
+namespace {
+
+PhotoFactory::Exif cameraExif(const QDateTime &date)
+{
+    PhotoFactory::Exif exif;
+    exif.dateTimeDigitized = PhotoFactory::exifDate(date);
+    exif.dateTimeOriginal = exif.dateTimeDigitized;
+    exif.make = QStringLiteral("Glimmer");
+    exif.model = QStringLiteral("Bench 1");
+    exif.latitude = std::array<std::pair<int, int>, 3>{{{52, 1}, {31, 1}, {1234, 100}}};
+    exif.longitude = std::array<std::pair<int, int>, 3>{{{13, 1}, {24, 1}, {5678, 100}}};
+    return exif;
+}
+
+} // namespace
+
+QStringList SyntheticLibrary::writeSmallPhotos(const QString &folder, int count)
+{
+    // One template file; each copy gets its own date by rewriting the date text in place.
+    const QDateTime first(QDate(2014, 1, 1), QTime(8, 0), Qt::LocalTime);
+    const QByteArray templateDate = PhotoFactory::exifDate(first).toLatin1();
+    const QByteArray bytes = PhotoFactory::jpegBytes(QSize(64, 48), cameraExif(first));
+    QStringList paths;
+    paths.reserve(count);
+    QDir root(folder);
+    for (int i = 0; i < count; ++i) {
+        const QString asset = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+        root.mkpath(asset);
+        const QByteArray date = PhotoFactory::exifDate(first.addSecs(60 * i)).toLatin1();
+        QByteArray copy = bytes;
+        for (qsizetype at = copy.indexOf(templateDate); at >= 0;
+             at = copy.indexOf(templateDate, at + 1))
+            copy.replace(at, date.size(), date);
+        const QString path =
+            root.filePath(asset + QStringLiteral("/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
+        PhotoFactory::writeBytes(path, copy);
+        paths << path;
+    }
+    return paths;
+}
+
+QStringList SyntheticLibrary::writeLargePhotos(const QString &folder, int count)
+{
+    const QDateTime first(QDate(2020, 6, 1), QTime(8, 0), Qt::LocalTime);
+    // Texture like a real photo's, so decoding costs what it costs for one.
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    quint32 noise = 12345;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const int grain = int(noise >> 27);
+            line[x] = qRgb((x / 16 + grain) & 0xff, (y / 12 + grain) & 0xff,
+                           ((x + y) / 24 + grain) & 0xff);
+        }
+    }
+    const QByteArray bytes = PhotoFactory::jpegBytes(image, cameraExif(first), 92);
+    QStringList paths;
+    QDir root(folder);
+    for (int i = 0; i < count; ++i) {
+        const QString asset = QStringLiteral("large%1").arg(i, 3, 10, QLatin1Char('0'));
+        root.mkpath(asset);
+        const QString path = root.filePath(asset + QStringLiteral("/IMG_L%1.JPG").arg(i));
+        PhotoFactory::writeBytes(path, bytes);
+        paths << path;
+    }
+    return paths;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Generates photo folders the way the photo service lays them out: one sub-folder per photo.
+class SyntheticLibrary
+{
+public:
+    // `count` small JPEGs with EXIF dates (one minute apart), camera and GPS, each in its own
+    // sub-folder of `folder`. Returns the paths.
+    static QStringList writeSmallPhotos(const QString &folder, int count);
+    // `count` 12-megapixel JPEGs (4000 x 3000), each in its own sub-folder. Returns the paths.
+    static QStringList writeLargePhotos(const QString &folder, int count);
+};
