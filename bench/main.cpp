@@ -1,3 +1,4 @@
+#include "FeedBenchmarks.h"
 #include "LibraryBenchmarks.h"
 
 #include <QCommandLineParser>
@@ -25,5 +26,6 @@ int main(int argc, char *argv[])
         return 1;
     }
     LibraryBenchmarks::run(work.path(), parser.value(photos).toInt());
+    FeedBenchmarks::run(work.path());
     return 0;
 }

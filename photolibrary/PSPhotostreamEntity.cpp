@@ -213,16 +213,22 @@ QImage PSPhotostreamEntity::thumbnail() const
 
 void PSPhotostreamEntity::generateThumbnail()
 {
+    const QImage thumbnail = makeThumbnail();
+    setValueAt(Thumbnail, thumbnail.isNull() ? QVariant() : QVariant(thumbnail));
+}
+
+QImage PSPhotostreamEntity::makeThumbnail() const
+{
     const QImage loaded = image();
-    QImage thumbnail;
     if (!loaded.isNull()) {
         const QSizeF size = PhotoImageLoader::thumbnailSizeFor(loaded.size());
-        thumbnail = loaded.scaled(size.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    } else if (const auto displaySize = PhotoImageLoader::displaySize(path())) {
-        const QSizeF size = PhotoImageLoader::thumbnailSizeFor(QSizeF(*displaySize));
-        thumbnail = PhotoImageLoader::loadScaled(path(), size.toSize());
+        return loaded.scaled(size.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    setValueAt(Thumbnail, thumbnail.isNull() ? QVariant() : QVariant(thumbnail));
+    // Decoded straight to the small size: the full image is never in memory.
+    if (const auto displaySize = PhotoImageLoader::displaySize(path()))
+        return PhotoImageLoader::loadScaled(
+            path(), PhotoImageLoader::thumbnailSizeFor(QSizeF(*displaySize)).toSize());
+    return {};
 }
 
 void PSPhotostreamEntity::releaseThumbnail()

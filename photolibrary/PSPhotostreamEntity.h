@@ -60,6 +60,8 @@ public:
     // straight to that size unless the full image is already loaded, and never keeps a full image
     // it loaded for this.
     void generateThumbnail();
+    // The thumbnail generateThumbnail() would make, without touching the record's own values.
+    QImage makeThumbnail() const;
     void releaseThumbnail();
 
     // Newest first: negative when this photo is newer than `other`. Photos without a date sort

@@ -35,7 +35,10 @@ void writeIf(SystemLog::Flavour wanted, const QString &line)
 SyslogSink::SyslogSink(const QString &identity)
     : m_identity(identity.toUtf8())
 {
-    openlog(m_identity.constData(), LOG_PID, LOG_USER);
+    // Under systemd, standard error already goes to the journal; elsewhere (run by hand, in tests)
+    // each line also goes to standard error, so it can be seen without a log reader.
+    const bool underJournal = qEnvironmentVariableIsSet("JOURNAL_STREAM");
+    openlog(m_identity.constData(), LOG_PID | (underJournal ? 0 : LOG_PERROR), LOG_USER);
 }
 
 SyslogSink::~SyslogSink()

@@ -14,7 +14,8 @@ public:
     virtual void write(const QString &line) = 0;
 };
 
-// Writes to the system log (syslog, read by journald) under the given identity.
+// Writes to the system log (syslog, read by journald) under the given identity, and to standard
+// error too unless the program runs under systemd, whose journal already has that stream.
 class SyslogSink final : public LogSink
 {
 public:

@@ -51,7 +51,8 @@ void TestWorkQueue::deliveriesKeepTheirOrder()
     queue.enqueue([&] {
         for (int i = 0; i < 1000; ++i) {
             const auto step = [&, i] {
-                mainThreadOnly = mainThreadOnly && QThread::currentThread() == qApp->thread();
+                mainThreadOnly = mainThreadOnly &&
+                                 QThread::currentThread() == QCoreApplication::instance()->thread();
                 seen << QString::number(i);
             };
             if (i % 100 == 99)

@@ -1,0 +1,179 @@
+#include "agent/GFLaunchAgentHelper.h"
+
+#include "photolibrary/DirectoryLocations.h"
+#include "platform/BundleLocations.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+
+namespace agent {
+
+namespace {
+
+struct Overrides
+{
+    QMutex mutex;
+    QString toolPath;
+    QString browserBundlePath;
+};
+
+Overrides &overrides()
+{
+    static Overrides o;
+    return o;
+}
+
+QString browserBundlePath()
+{
+    Overrides &o = overrides();
+    QMutexLocker lock(&o.mutex);
+    return o.browserBundlePath.isEmpty() ? platform::BundleLocations::bundlePath()
+                                         : o.browserBundlePath;
+}
+
+QString applicationSupportFolder()
+{
+    return photolibrary::DirectoryLocations::applicationSupportDirectoryWithApplicationName(
+               QStringLiteral("Glimmerfold"))
+        .value_or(QString());
+}
+
+// Copies a folder tree, keeping file permissions (the executables must stay executable).
+bool copyTree(const QString &from, const QString &to)
+{
+    if (!QFileInfo(from).isDir() || !QDir().mkpath(to))
+        return false;
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(source));
+        if (info.isSymLink()) {
+            if (!QFile::link(info.symLinkTarget(), target))
+                return false;
+        } else if (info.isDir()) {
+            if (!QDir().mkpath(target))
+                return false;
+        } else if (!QFile::copy(source, target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString GFLaunchAgentHelper::bundledAgentPath()
+{
+    const QString bundle = browserBundlePath();
+    return bundle.isEmpty() ? QString()
+                            : QStringLiteral("%1/Contents/Library/LaunchServices/%2")
+                                  .arg(bundle, QStringLiteral("Freshframes.app"));
+}
+
+QString GFLaunchAgentHelper::installedAgentPath()
+{
+    return QStringLiteral("%1/%2").arg(applicationSupportFolder(),
+                                       QStringLiteral("Freshframes.app"));
+}
+
+QString GFLaunchAgentHelper::installedExecutablePath()
+{
+    return QStringLiteral("%1/%2/Contents/MacOS/%3")
+        .arg(applicationSupportFolder(), QStringLiteral("Freshframes.app"),
+             QStringLiteral("Freshframes"));
+}
+
+QString GFLaunchAgentHelper::launchServiceToolPath()
+{
+    Overrides &o = overrides();
+    QMutexLocker lock(&o.mutex);
+    return o.toolPath.isEmpty() ? platform::BundleLocations::helperToolPath(
+                                      QStringLiteral("glimmerfold-launch-service"))
+                                : o.toolPath;
+}
+
+void GFLaunchAgentHelper::setLaunchServiceToolPath(const QString &path)
+{
+    Overrides &o = overrides();
+    QMutexLocker lock(&o.mutex);
+    o.toolPath = path;
+}
+
+void GFLaunchAgentHelper::setBrowserBundlePath(const QString &path)
+{
+    Overrides &o = overrides();
+    QMutexLocker lock(&o.mutex);
+    o.browserBundlePath = path;
+}
+
+QString GFLaunchAgentHelper::performLaunchCTLWithCommand(const QString &command,
+                                                         const QString &plistFilePath)
+{
+    const QString tool = launchServiceToolPath();
+    if (tool.isEmpty())
+        return QStringLiteral("The launch-service tool is missing from the application bundle.");
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(tool, {command, plistFilePath});
+    if (!process.waitForStarted())
+        return QStringLiteral("Cannot start %1: %2").arg(tool, process.errorString());
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool GFLaunchAgentHelper::launchctlUnload()
+{
+    return performLaunchCTLWithCommand(QStringLiteral("unload"), plistPath()).isEmpty();
+}
+
+bool GFLaunchAgentHelper::launchctlLoad()
+{
+    return performLaunchCTLWithCommand(QStringLiteral("load"), plistPath()).isEmpty();
+}
+
+bool GFLaunchAgentHelper::copyLaunchAgentToApplicationSupport()
+{
+    const QString installed = installedAgentPath();
+    QDir(installed).removeRecursively();
+    const QString bundled = bundledAgentPath();
+    return !bundled.isEmpty() && copyTree(bundled, installed);
+}
+
+bool GFLaunchAgentHelper::installLaunchAgent()
+{
+    const QVariantMap productKeys{
+        {QStringLiteral("WatchPaths"),
+         QStringList{
+             QStringLiteral("~/Library/Application Support/iLifeAssetManagement/assets/sub")}},
+        {QStringLiteral("KeepAlive"), false},
+        {QStringLiteral("RunAtLoad"), true},
+        {QStringLiteral("LimitLoadToSessionType"),
+         QStringList{QStringLiteral("Aqua"), QStringLiteral("LoginWindow")}},
+    };
+    return installUserLaunchAgentExecutableWithPath(installedExecutablePath(), label(),
+                                                    productKeys);
+}
+
+bool GFLaunchAgentHelper::uninstallLaunchAgent()
+{
+    return uninstallUserLaunchAgentWithLaunchAgentIdentifier(label());
+}
+
+bool GFLaunchAgentHelper::refreshLaunchAgent()
+{
+    const bool copied = copyLaunchAgentToApplicationSupport();
+    launchctlUnload();
+    const bool uninstalled = uninstallLaunchAgent();
+    const bool installed = installLaunchAgent();
+    const bool loaded = launchctlLoad();
+    return copied && uninstalled && installed && loaded;
+}
+
+} // namespace agent

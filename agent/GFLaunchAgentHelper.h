@@ -1,0 +1,44 @@
+#pragma once
+
+#include "agent/QRVLaunchAgentHelper.h"
+
+#include <QString>
+
+namespace agent {
+
+// Installs this product's agent: copies Freshframes.app out of the browser's bundle into the
+// application-support folder "Glimmerfold", writes its launch-agent property list (watching the
+// photo folder, run at load) and has the launch service unload and load it. Any thread; the tool
+// runs synchronously.
+class GFLaunchAgentHelper : public QRVLaunchAgentHelper
+{
+public:
+    static QString label() { return QStringLiteral("me.tessaly.glimmerfold.glimmerfoldagent"); }
+    static QString plistPath() { return launchAgentPlistPath(label()); }
+
+    // The agent bundle inside the browser's bundle, its installed copy and that copy's executable.
+    static QString bundledAgentPath();
+    static QString installedAgentPath();
+    static QString installedExecutablePath();
+
+    // The launch-service tool: by default the one shipped in the agent's bundle. Tests set their
+    // own.
+    static QString launchServiceToolPath();
+    static void setLaunchServiceToolPath(const QString &path);
+    // The browser bundle the agent is copied from: by default the running program's.
+    static void setBrowserBundlePath(const QString &path);
+
+    // Runs the tool with the two arguments and returns what it printed on its standard output.
+    static QString performLaunchCTLWithCommand(const QString &command,
+                                               const QString &plistFilePath);
+    static bool launchctlUnload();
+    static bool launchctlLoad();
+    static bool copyLaunchAgentToApplicationSupport();
+    static bool installLaunchAgent();
+    static bool uninstallLaunchAgent();
+    // Copy, unload, uninstall, install, load; all five always run. True when all but the unload
+    // succeeded.
+    static bool refreshLaunchAgent();
+};
+
+} // namespace agent

@@ -1,0 +1,250 @@
+// Runs the real agent program against a home folder of its own, on a session bus of its own with a
+// recording notification server and a listener for the notifications between the programs.
+#include "common/PhotoFactory.h"
+#include "common/RecordingNotificationServer.h"
+
+#include "agent/GFLaunchAgentHelper.h"
+#include "platform/DBusDistributedNotificationCenter.h"
+#include "platform/UserDatabase.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+struct Posted
+{
+    QString name;
+    qint64 at; // milliseconds since the run started
+};
+
+int rowCount(const QString &databasePath)
+{
+    sqlite3 *db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(QFile::encodeName(databasePath).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM p_s_photostream_entity", -1, &statement,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+} // namespace
+
+class TestAgentRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void noNewPhotos();
+    void threeNewPhotos();
+    void browserMissing();
+    void photoArrivingDuringTheRun();
+
+private:
+    QString photoFolder() const
+    {
+        return m_home +
+               QStringLiteral("/Library/Application Support/iLifeAssetManagement/assets/sub");
+    }
+    QString dataFolder() const { return m_home + QStringLiteral("/.local/share"); }
+    void installBrowserEntry();
+    QString addPhoto(const QString &asset, int day, const QColor &colour = QColor(70, 130, 180));
+    // Runs the agent to its end; `whenScanStarts` runs when it announces its scan.
+    void runAgent(const std::function<void()> &whenScanStarts = {});
+
+    QString m_home;
+    std::unique_ptr<QTemporaryDir> m_noSystemData;
+    std::unique_ptr<RecordingNotificationServer> m_server;
+    std::unique_ptr<platform::DBusDistributedNotificationCenter> m_listener;
+    QList<Posted> m_posted;
+    QList<qint64> m_notifiedAt;
+    QString m_log;
+    qint64 m_exitedAt = 0;
+    QElapsedTimer m_clock;
+};
+
+void TestAgentRun::initTestCase()
+{
+    if (qEnvironmentVariableIsSet("GLIMMERFOLD_NO_PRIVATE_HOME"))
+        QSKIP("needs a private home folder (see tests/with-private-home.sh)");
+    m_home = platform::homeDirectoryFromUserDatabase();
+    m_noSystemData = std::make_unique<QTemporaryDir>();
+}
+
+void TestAgentRun::init()
+{
+    QDir(m_home + QStringLiteral("/Library")).removeRecursively();
+    QDir(m_home + QStringLiteral("/Applications")).removeRecursively();
+    QDir(m_home + QStringLiteral("/.local")).removeRecursively();
+    QDir().mkpath(photoFolder());
+    m_listener.reset();
+    m_server.reset(); // gives up the service name before the next server claims it
+    m_server = std::make_unique<RecordingNotificationServer>();
+    QVERIFY(m_server->isRegistered());
+    m_listener = std::make_unique<platform::DBusDistributedNotificationCenter>(
+        QDBusConnection::sessionBus());
+    m_posted.clear();
+    m_notifiedAt.clear();
+    m_log.clear();
+    connect(m_listener.get(), &platform::DistributedNotificationCenter::received, this,
+            [this](const QString &name) {
+                m_posted.append({name, m_clock.elapsed()});
+            });
+    connect(
+        m_server.get(), &RecordingNotificationServer::notified, this,
+        [this] { m_notifiedAt.append(m_clock.elapsed()); }, Qt::QueuedConnection);
+}
+
+void TestAgentRun::installBrowserEntry()
+{
+    // The desktop lists an application only while its program exists.
+    const QString program =
+        m_home + QStringLiteral("/Applications/Glimmerfold.app/Contents/MacOS/Glimmerfold");
+    QDir().mkpath(QFileInfo(program).absolutePath());
+    PhotoFactory::writeBytes(program, "#!/bin/sh\n");
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    QDir().mkpath(dataFolder() + QStringLiteral("/applications"));
+    QFile entry(dataFolder() + QStringLiteral("/applications/me.tessaly.glimmerfold.desktop"));
+    QVERIFY(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Glimmerfold\nExec=" +
+                QFile::encodeName(program) + " %u\n");
+}
+
+QString TestAgentRun::addPhoto(const QString &asset, int day, const QColor &colour)
+{
+    QDir(photoFolder()).mkpath(asset);
+    const QString path = QStringLiteral("%1/%2/IMG_%3.JPG").arg(photoFolder(), asset).arg(day);
+    PhotoFactory::Exif exif;
+    exif.dateTimeDigitized =
+        PhotoFactory::exifDate(QDateTime(QDate(2017, 3, 1), QTime(10, 0)).addDays(day));
+    PhotoFactory::writeJpeg(path, QSize(320, 240), exif, colour);
+    return path;
+}
+
+void TestAgentRun::runAgent(const std::function<void()> &whenScanStarts)
+{
+    QProcess agent;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"),
+                       m_noSystemData->path()); // only this home's applications
+    agent.setProcessEnvironment(environment);
+    if (whenScanStarts) {
+        connect(m_listener.get(), &platform::DistributedNotificationCenter::received, &agent,
+                [&](const QString &name) {
+                    if (name == QLatin1String("GlimmerfoldScanWillStart"))
+                        whenScanStarts();
+                });
+    }
+    m_clock.start();
+    agent.start(QStringLiteral(FRESHFRAMES_EXECUTABLE));
+    QVERIFY(agent.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(agent.state() == QProcess::NotRunning, 60000);
+    m_exitedAt = m_clock.elapsed();
+    m_log = QString::fromUtf8(agent.readAllStandardError());
+    QCOMPARE(agent.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(agent.exitCode(), 0);
+    QTest::qWait(100); // the last signals on their way
+}
+
+void TestAgentRun::noNewPhotos()
+{
+    installBrowserEntry();
+    runAgent();
+    QStringList names;
+    for (const Posted &posted : std::as_const(m_posted))
+        names << posted.name;
+    QCOMPARE(names, (QStringList{QStringLiteral("GlimmerfoldScanWillStart"),
+                                 QStringLiteral("GlimmerfoldNoNewEntitiesAvailable")}));
+    QCOMPARE(m_server->notifications().size(), 0);
+    QVERIFY2(m_exitedAt - m_posted.last().at >= 1800,
+             qPrintable(QString::number(m_exitedAt - m_posted.last().at)));
+    QVERIFY(m_log.contains(QStringLiteral("glimmerfoldd starting (")));
+    QVERIFY(!m_log.contains(QStringLiteral("uninstall")));
+}
+
+void TestAgentRun::threeNewPhotos()
+{
+    installBrowserEntry();
+    addPhoto(QStringLiteral("first"), 1);
+    addPhoto(QStringLiteral("newest"), 3, Qt::red);
+    addPhoto(QStringLiteral("second"), 2);
+    runAgent();
+
+    QCOMPARE(m_server->notifications().size(), 1);
+    const auto notification = m_server->notifications().first();
+    QCOMPARE(notification.summary, QStringLiteral("3 new photos"));
+    QVERIFY(!notification.image.isNull());
+    const QColor preview = notification.image.pixelColor(notification.image.width() / 2,
+                                                         notification.image.height() / 2);
+    QVERIFY2(preview.red() > 200 && preview.blue() < 60,
+             qPrintable(preview.name())); // the newest photo
+
+    const auto newEntities = std::find_if(m_posted.begin(), m_posted.end(), [](const Posted &p) {
+        return p.name == QLatin1String("GlimmerfoldNewEntitiesAvailable");
+    });
+    QVERIFY(newEntities != m_posted.end());
+    QVERIFY2(newEntities->at - m_notifiedAt.first() >= 900,
+             qPrintable(QString::number(newEntities->at - m_notifiedAt.first())));
+
+    const QString feed = dataFolder() + QStringLiteral("/me.tessaly.glimmerfold.shared/Entities");
+    QStringList files = QDir(feed).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files, (QStringList{QStringLiteral("0@IMG_3.JPG"), QStringLiteral("1@IMG_2.JPG"),
+                                 QStringLiteral("2@IMG_1.JPG")}));
+    QCOMPARE(rowCount(dataFolder() +
+                      QStringLiteral("/me.tessaly.glimmerfold/me.tessaly.glimmerfold.db.sqlite3")),
+             3);
+}
+
+void TestAgentRun::browserMissing()
+{
+    QVERIFY(agent::GFLaunchAgentHelper::installLaunchAgent());
+    QVERIFY(QFile::exists(agent::GFLaunchAgentHelper::plistPath()));
+    runAgent();
+    QVERIFY(!QFile::exists(agent::GFLaunchAgentHelper::plistPath()));
+    QVERIFY(
+        m_log.contains(QStringLiteral("Did not find host application via its bundle identifier.")));
+    QVERIFY(m_log.contains(QStringLiteral("Will uninstall launch agent.")));
+    QVERIFY(m_log.contains(QStringLiteral("Did try to uninstall launch agent with success: YES")));
+}
+
+void TestAgentRun::photoArrivingDuringTheRun()
+{
+    installBrowserEntry();
+    const int before = 400;
+    for (int i = 0; i < before; ++i)
+        addPhoto(QStringLiteral("a%1").arg(i, 4, 10, QLatin1Char('0')), i % 300);
+    bool written = false;
+    runAgent([&] {
+        // Into a sub-folder that already exists: the desktop would not start the agent for it.
+        addPhoto(QStringLiteral("a0000"), 500);
+        written = true;
+    });
+    QVERIFY(written);
+    QCOMPARE(m_server->notifications().size(), 1);
+    QCOMPARE(m_server->notifications().first().summary,
+             QStringLiteral("%1 new photos").arg(before + 1));
+    QCOMPARE(rowCount(dataFolder() +
+                      QStringLiteral("/me.tessaly.glimmerfold/me.tessaly.glimmerfold.db.sqlite3")),
+             before + 1);
+}
+
+QTEST_GUILESS_MAIN(TestAgentRun)
+#include "tst_agentrun.moc"

@@ -1,0 +1,144 @@
+#include "common/RecordingNotificationServer.h"
+
+#include "agent/GFUserNotificationHandler.h"
+#include "platform/FreedesktopNotificationCenter.h"
+#include "platform/Workspace.h"
+
+#include <QDBusConnection>
+#include <QTest>
+
+using namespace agent;
+
+namespace {
+
+class RecordingWorkspace : public platform::Workspace
+{
+public:
+    explicit RecordingWorkspace(QStringList *opened)
+        : m_opened(opened)
+    {}
+    QString absolutePathForAppBundleWithIdentifier(const QString &) const override { return {}; }
+    bool openURL(const QString &url) const override
+    {
+        m_opened->append(url);
+        return true;
+    }
+
+private:
+    QStringList *m_opened;
+};
+
+struct Handler
+{
+    Handler()
+        : handler(std::make_unique<platform::FreedesktopNotificationCenter>(
+                      QDBusConnection::sessionBus()),
+                  std::make_unique<RecordingWorkspace>(&opened))
+    {}
+    QStringList opened;
+    GFUserNotificationHandler handler;
+};
+
+} // namespace
+
+class TestNotificationHandler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void titles_data();
+    void titles();
+    void notificationCarriesCountPreviewAndDesktopEntry();
+    void clickOpensRangeAndRemovesAll();
+    void commands_data();
+    void commands();
+    void noServerMeansNothingPosted();
+};
+
+void TestNotificationHandler::titles_data()
+{
+    QTest::addColumn<quint64>("count");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("one") << quint64(1) << "1 new photo";
+    QTest::newRow("two") << quint64(2) << "2 new photos";
+    QTest::newRow("many") << quint64(1234) << "1234 new photos";
+}
+
+void TestNotificationHandler::titles()
+{
+    QFETCH(quint64, count);
+    QFETCH(QString, title);
+    RecordingNotificationServer server;
+    QVERIFY(server.isRegistered());
+    Handler h;
+    h.handler.postUserNotificationForNumberOfNewEntities(count, QImage());
+    QTRY_COMPARE(server.notifications().size(), 1);
+    QCOMPARE(server.notifications().first().summary, title);
+    QCOMPARE(server.notifications().first().body,
+             QStringLiteral("Click to see the new photos in Glimmerfold."));
+}
+
+void TestNotificationHandler::notificationCarriesCountPreviewAndDesktopEntry()
+{
+    RecordingNotificationServer server;
+    Handler h;
+    QImage preview(4000, 3000, QImage::Format_RGB32);
+    preview.fill(Qt::red);
+    h.handler.postUserNotificationForNumberOfNewEntities(5, preview);
+    h.handler.postUserNotificationForNumberOfNewEntities(0, preview); // nothing for no photos
+    QTRY_COMPARE(server.notifications().size(), 1);
+    const auto n = server.notifications().first();
+    QCOMPARE(n.hints.value(QStringLiteral("desktop-entry")).toString(),
+             QStringLiteral("me.tessaly.glimmerfold"));
+    QCOMPARE(n.image.size(), QSize(256, 192)); // scaled down to a notification's size
+    QCOMPARE(n.image.pixelColor(10, 10), QColor(Qt::red));
+    QVERIFY(n.actions.contains(QStringLiteral("default")));
+    QVERIFY(n.actions.contains(QStringLiteral("Show")));
+}
+
+void TestNotificationHandler::clickOpensRangeAndRemovesAll()
+{
+    RecordingNotificationServer server;
+    Handler h;
+    h.handler.postUserNotificationForNumberOfNewEntities(2, QImage());
+    h.handler.postUserNotificationForNumberOfNewEntities(5, QImage());
+    QTRY_COMPARE(server.notifications().size(), 2);
+    server.click(server.notifications().last().id);
+    QTRY_COMPARE(h.opened,
+                 QStringList{QStringLiteral("glimmerfold://selectEntitiesWithIndexesInRange/0/5")});
+    QTRY_COMPARE(server.closed().size(),
+                 2);   // every notification of the program, not only the clicked one
+    server.click(999); // somebody else's notification
+    QTest::qWait(100);
+    QCOMPARE(h.opened.size(), 1);
+}
+
+void TestNotificationHandler::commands_data()
+{
+    QTest::addColumn<QVariantMap>("userInfo");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("five new") << QVariantMap{{QStringLiteral("number"), 5}}
+                              << "glimmerfold://selectEntitiesWithIndexesInRange/0/5";
+    QTest::newRow("no user information") << QVariantMap{} << "glimmerfold://bringToFront";
+    QTest::newRow("number beyond 32 bits")
+        << QVariantMap{{QStringLiteral("number"), quint64(1) << 32 | 7}}
+        << "glimmerfold://selectEntitiesWithIndexesInRange/0/7";
+}
+
+void TestNotificationHandler::commands()
+{
+    QFETCH(QVariantMap, userInfo);
+    QFETCH(QString, url);
+    QCOMPARE(GFUserNotificationHandler::commandForUserInfo(userInfo), url);
+}
+
+void TestNotificationHandler::noServerMeansNothingPosted()
+{
+    Handler h; // no server registered on this bus now
+    h.handler.postUserNotificationForNumberOfNewEntities(3, QImage());
+    h.handler.handleUserNotification({});
+    QCOMPARE(h.opened, QStringList{QStringLiteral("glimmerfold://bringToFront")});
+}
+
+QTEST_GUILESS_MAIN(TestNotificationHandler)
+#include "tst_notificationhandler.moc"

@@ -1,0 +1,115 @@
+#include "common/RecordingNotificationServer.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+
+#include <atomic>
+
+// The object on the bus; it lives on the server's thread.
+class RecordingNotificationServer::Adaptor : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    explicit Adaptor(RecordingNotificationServer *server)
+        : m_server(server)
+    {}
+
+public slots:
+    uint Notify(const QString &appName, uint, const QString &, const QString &summary,
+                const QString &body, const QStringList &actions, const QVariantMap &hints, int)
+    {
+        Notification notification{0, appName, summary, body, actions, hints, {}};
+        const QVariant imageData = hints.value(QStringLiteral("image-data"));
+        if (imageData.canConvert<QDBusArgument>()) {
+            const QDBusArgument argument = imageData.value<QDBusArgument>();
+            int width, height, stride, bits, channels;
+            bool alpha;
+            QByteArray pixels;
+            argument.beginStructure();
+            argument >> width >> height >> stride >> alpha >> bits >> channels >> pixels;
+            argument.endStructure();
+            if (pixels.size() >= qsizetype(stride) * height)
+                notification.image = QImage(reinterpret_cast<const uchar *>(pixels.constData()),
+                                            width, height, stride, QImage::Format_RGBA8888)
+                                         .copy();
+        }
+        {
+            QMutexLocker lock(&m_server->m_mutex);
+            notification.id = m_server->m_nextId++;
+            m_server->m_notifications.append(notification);
+        }
+        emit m_server->notified();
+        return notification.id;
+    }
+
+    void CloseNotification(uint id)
+    {
+        QMutexLocker lock(&m_server->m_mutex);
+        m_server->m_closed.append(id);
+    }
+
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+
+    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
+    {
+        vendor = QStringLiteral("Glimmerfold tests");
+        version = QStringLiteral("1");
+        specVersion = QStringLiteral("1.2");
+        return QStringLiteral("recording server");
+    }
+
+private:
+    RecordingNotificationServer *m_server;
+};
+
+RecordingNotificationServer::RecordingNotificationServer()
+{
+    static std::atomic_int serial{0};
+    m_connectionName = QStringLiteral("notification-server-%1").arg(++serial);
+    m_thread.start();
+    m_adaptor = std::make_unique<Adaptor>(this);
+    m_adaptor->moveToThread(&m_thread);
+    QDBusConnection connection =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName);
+    m_registered = connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                             m_adaptor.get(), QDBusConnection::ExportAllSlots) &&
+                   connection.registerService(QStringLiteral("org.freedesktop.Notifications"));
+}
+
+RecordingNotificationServer::~RecordingNotificationServer()
+{
+    QDBusConnection connection(m_connectionName);
+    connection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    connection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    QDBusConnection::disconnectFromBus(m_connectionName);
+    QMetaObject::invokeMethod(
+        m_adaptor.get(), [this] { m_adaptor->moveToThread(thread()); },
+        Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+QList<RecordingNotificationServer::Notification> RecordingNotificationServer::notifications() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_notifications;
+}
+
+QList<uint> RecordingNotificationServer::closed() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_closed;
+}
+
+void RecordingNotificationServer::click(uint id, const QString &action)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+    signal << id << action;
+    QDBusConnection(m_connectionName).send(signal);
+}
+
+#include "RecordingNotificationServer.moc"

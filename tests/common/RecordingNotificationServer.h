@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+#include <QVariantMap>
+
+#include <memory>
+
+// A desktop notification server (org.freedesktop.Notifications) for tests: it runs on a thread
+// and a session-bus connection of its own, so a client in the same process may call it
+// synchronously, records what it is asked, and can send clicks back.
+class RecordingNotificationServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Notification
+    {
+        uint id;
+        QString appName;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+        QImage image; // from the "image-data" hint
+    };
+
+    RecordingNotificationServer();
+    ~RecordingNotificationServer() override;
+    bool isRegistered() const { return m_registered; }
+
+    QList<Notification> notifications() const;
+    QList<uint> closed() const;
+
+    // Sends ActionInvoked for the notification, as a click does.
+    void click(uint id, const QString &action = QStringLiteral("default"));
+
+signals:
+    // From the server's thread, after a notification was recorded.
+    void notified();
+
+private:
+    class Adaptor;
+    friend class Adaptor;
+
+    mutable QMutex m_mutex;
+    QList<Notification> m_notifications;
+    QList<uint> m_closed;
+    uint m_nextId = 1;
+
+    QString m_connectionName;
+    QThread m_thread;
+    std::unique_ptr<QObject> m_adaptor;
+    bool m_registered = false;
+};
