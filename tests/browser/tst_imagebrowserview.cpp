@@ -1,0 +1,420 @@
+#include "FakeImageBrowserDataSource.h"
+#include "RecordingImageBrowserDelegate.h"
+
+#include "browser/BrowserDefaults.h"
+#include "browser/PSImageBrowserModel.h"
+#include "browser/PSImageBrowserView.h"
+#include "browser/UserDefaults.h"
+#include "browser/UserDefaultsController.h"
+#include "common/PhotoFactory.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <set>
+
+using namespace browser;
+using photolibrary::PSPhotostreamEntity;
+
+class TestImageBrowserView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void zoomFollowsThePreference_data();
+    void zoomFollowsThePreference();
+    void cellsGrowWithTheZoomAndFillTheWidth();
+    void copyWithoutSelectionLeavesTheClipboard();
+    void copyThreePhotosAsFiles();
+    void copyAsImagePutsTheFirstPhotoOnly();
+    void copySkipsUnreadablePhotosAndTheMetaEntry();
+    void dragMasks_data();
+    void dragMasks();
+    void dragCarriesFileUrlsOnly();
+    void delegateHearsClicksAndSelection();
+    void rightClickKeepsTheSelection();
+    void onlyVisibleThumbnailsAreRequested();
+    void undecodablePhotoBecomesAPlaceholder();
+    void metaEntryShowsItsOwnImage();
+
+private:
+    void makeView(int width = 800, int height = 600);
+    QString writePhoto(int index, const QSize &size = QSize(320, 240));
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<UserDefaultsController> m_controller;
+    FakeImageBrowserDataSource m_source;
+    RecordingImageBrowserDelegate m_delegate;
+    std::unique_ptr<PSImageBrowserView> m_view;
+};
+
+void TestImageBrowserView::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestImageBrowserView::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    // Thumbnails go to a cache of this test's own.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("cache"))));
+    m_defaults = std::make_unique<UserDefaults>(m_dir->filePath(QStringLiteral("defaults.conf")));
+    BrowserDefaults::registerDefaults(*m_defaults);
+    m_controller = std::make_unique<UserDefaultsController>(*m_defaults);
+    m_source = FakeImageBrowserDataSource();
+    m_delegate = RecordingImageBrowserDelegate();
+    QGuiApplication::clipboard()->clear();
+}
+
+void TestImageBrowserView::cleanup()
+{
+    m_view.reset();
+    m_controller.reset();
+    m_defaults.reset();
+    m_dir.reset();
+    qunsetenv("XDG_CACHE_HOME");
+}
+
+void TestImageBrowserView::makeView(int width, int height)
+{
+    m_view = std::make_unique<PSImageBrowserView>(nullptr, m_controller.get());
+    m_view->resize(width, height);
+    m_view->setDataSource(&m_source);
+    m_view->setDelegate(&m_delegate);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+}
+
+QString TestImageBrowserView::writePhoto(int index, const QSize &size)
+{
+    const QString path =
+        m_dir->filePath(QStringLiteral("IMG_%1.JPG").arg(index, 4, 10, QLatin1Char('0')));
+    PhotoFactory::writeJpeg(path, size, {}, QColor::fromHsv((index * 37) % 360, 160, 200));
+    return path;
+}
+
+void TestImageBrowserView::zoomFollowsThePreference_data()
+{
+    QTest::addColumn<QVariantList>("stored"); // values written one after the other
+    QTest::addColumn<float>("zoom");
+    QTest::addColumn<int>("previewSize");
+    QTest::newRow("0 is small") << QVariantList{0} << 0.2f << 0;
+    QTest::newRow("1 is medium") << QVariantList{1} << 0.35f << 1;
+    QTest::newRow("2 is large") << QVariantList{2} << 0.6f << 2;
+    QTest::newRow("a stored 3 keeps the zoom it starts with") << QVariantList{3} << 0.2f << 3;
+    QTest::newRow("3 after large keeps large") << QVariantList{2, 3} << 0.6f << 3;
+    QTest::newRow("-1 after medium keeps medium") << QVariantList{1, -1} << 0.35f << -1;
+    QTest::newRow("back from 3 to small") << QVariantList{2, 3, 0} << 0.2f << 0;
+}
+
+void TestImageBrowserView::zoomFollowsThePreference()
+{
+    QFETCH(QVariantList, stored);
+    QFETCH(float, zoom);
+    QFETCH(int, previewSize);
+    // The first value is there when the view is made; the others arrive while it lives.
+    m_defaults->setValue(BrowserDefaults::previewSize(), stored.first());
+    makeView();
+    for (qsizetype i = 1; i < stored.size(); ++i)
+        m_defaults->setValue(BrowserDefaults::previewSize(), stored.at(i));
+    QCOMPARE(m_view->zoomValue(), zoom);
+    QCOMPARE(m_view->previewSize(), previewSize);
+    QCOMPARE(m_view->cellsStyleMask(), PSImageBrowserView::CellsStyleShadowed);
+}
+
+void TestImageBrowserView::cellsGrowWithTheZoomAndFillTheWidth()
+{
+    makeView(800, 600);
+    int previousSide = 0;
+    for (int size : {0, 1, 2}) {
+        m_view->setPreviewSize(size);
+        const int side = m_view->cellSide();
+        QCOMPARE(side, qRound(PSImageBrowserView::largestCellSize() * m_view->zoomValue()));
+        QVERIFY(side > previousSide);
+        previousSide = side;
+        const int width = m_view->viewport()->width();
+        const int columns = width / m_view->gridSize().width();
+        // Whole columns share the width, with less than one column's worth left over.
+        QVERIFY(columns >= 1);
+        QVERIFY(width - columns * m_view->gridSize().width() < columns);
+        QVERIFY(m_view->gridSize().width() >= side + PSImageBrowserView::minimumSpacing());
+    }
+}
+
+void TestImageBrowserView::copyWithoutSelectionLeavesTheClipboard()
+{
+    m_source.items = {FakeImageBrowserDataSource::photo(writePhoto(0))};
+    makeView();
+    auto before = std::make_unique<QMimeData>();
+    before->setText(QStringLiteral("left alone"));
+    before->setData(QStringLiteral("application/x-marker"), "1");
+    QGuiApplication::clipboard()->setMimeData(before.release());
+    QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+    for (const bool asFiles : {true, false}) {
+        m_defaults->setBool(BrowserDefaults::copyAsFiles(), asFiles);
+        QTest::keySequence(m_view.get(), QKeySequence::Copy);
+    }
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(
+        QStringLiteral("application/x-marker")));
+}
+
+void TestImageBrowserView::copyThreePhotosAsFiles()
+{
+    for (int i = 0; i < 5; ++i)
+        m_source.items << FakeImageBrowserDataSource::photo(writePhoto(i));
+    makeView();
+    m_view->setSelectionIndexes({3, 0, 2}, false);
+    QCOMPARE(m_view->selectionIndexes(), (QList<quint64>{0, 2, 3}));
+    QTest::keySequence(m_view.get(), QKeySequence::Copy);
+
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    const QStringList paths{m_source.items[0]->path(), m_source.items[2]->path(),
+                            m_source.items[3]->path()};
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    QCOMPARE(copied->urls(), urls);
+    QCOMPARE(copied->text(), paths.join(QLatin1Char('\n')));
+    QCOMPARE(copied->text().count(QLatin1Char('\n')), 2);
+    QVERIFY(!copied->hasImage());
+}
+
+void TestImageBrowserView::copyAsImagePutsTheFirstPhotoOnly()
+{
+    m_source.items << FakeImageBrowserDataSource::photo(writePhoto(0, QSize(64, 48)))
+                   << FakeImageBrowserDataSource::photo(writePhoto(1, QSize(300, 200)))
+                   << FakeImageBrowserDataSource::photo(writePhoto(2, QSize(200, 300)))
+                   << FakeImageBrowserDataSource::photo(writePhoto(3, QSize(100, 100)));
+    makeView();
+    m_defaults->setBool(BrowserDefaults::copyAsFiles(), false);
+    m_view->setSelectionIndexes({1, 2, 3}, false);
+    m_view->copy();
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied && copied->hasImage());
+    QCOMPARE(qvariant_cast<QImage>(copied->imageData()).size(), QSize(300, 200));
+    QVERIFY(!copied->hasUrls());
+    // Only the first selected photo was loaded; it stays loaded on its record.
+    QVERIFY(!m_source.items[1]->image().isNull());
+    QVERIFY(m_source.items[2]->image().isNull());
+    QVERIFY(m_source.items[3]->image().isNull());
+}
+
+void TestImageBrowserView::copySkipsUnreadablePhotosAndTheMetaEntry()
+{
+    const QString gone = m_dir->filePath(QStringLiteral("gone.jpg"));
+    m_source.items << FakeImageBrowserDataSource::photo(gone)
+                   << FakeImageBrowserDataSource::photo(writePhoto(1, QSize(120, 90)))
+                   << FakeImageBrowserDataSource::metaEntry(QImage(50, 50, QImage::Format_RGB32));
+    makeView();
+    m_view->setSelectionIndexes({0, 1, 2}, false);
+    m_defaults->setBool(BrowserDefaults::copyAsFiles(), false);
+    m_view->copy();
+    QCOMPARE(qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData()).size(),
+             QSize(120, 90));
+
+    m_defaults->setBool(BrowserDefaults::copyAsFiles(), true);
+    m_view->copy();
+    // The vanished photo is still a file URL (copying files does not read them); the meta entry
+    // is no photo.
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->urls().size(), 2);
+
+    // Only the meta entry selected: nothing to copy, the clipboard stays.
+    m_view->setSelectionIndexes({2}, false);
+    QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+    m_view->copy();
+    QCOMPARE(changed.size(), 0);
+}
+
+void TestImageBrowserView::dragMasks_data()
+{
+    QTest::addColumn<int>("context");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("actions");
+    QTest::newRow("outside the application: copy only")
+        << int(PSImageBrowserView::DraggingContext::OutsideApplication) << 1 << int(Qt::CopyAction);
+    QTest::newRow("within the application: copy, link, generic, private")
+        << int(PSImageBrowserView::DraggingContext::WithinApplication) << 15
+        << int(Qt::CopyAction | Qt::LinkAction | Qt::MoveAction);
+}
+
+void TestImageBrowserView::dragMasks()
+{
+    QFETCH(int, context);
+    QFETCH(int, mask);
+    QFETCH(int, actions);
+    const auto dragging = PSImageBrowserView::DraggingContext(context);
+    QCOMPARE(PSImageBrowserView::draggingSourceOperationMask(dragging), mask);
+    QCOMPARE(int(PSImageBrowserView::dropActionsForOperationMask(mask)), actions);
+}
+
+void TestImageBrowserView::dragCarriesFileUrlsOnly()
+{
+    m_source.items << FakeImageBrowserDataSource::photo(writePhoto(0))
+                   << FakeImageBrowserDataSource::photo(writePhoto(1))
+                   << FakeImageBrowserDataSource::metaEntry(QImage(50, 50, QImage::Format_RGB32));
+    makeView();
+    QAbstractItemModel *model = m_view->model();
+    QCOMPARE(int(model->supportedDragActions()), int(Qt::CopyAction));
+    QCOMPARE(int(model->supportedDropActions()), int(Qt::IgnoreAction));
+    std::unique_ptr<QMimeData> mime(
+        model->mimeData({model->index(1, 0), model->index(2, 0), model->index(0, 0)}));
+    QVERIFY(mime);
+    QCOMPARE(mime->urls(), (QList<QUrl>{QUrl::fromLocalFile(m_source.items[0]->path()),
+                                        QUrl::fromLocalFile(m_source.items[1]->path())}));
+    QVERIFY(!model->mimeData({model->index(2, 0)}));
+}
+
+void TestImageBrowserView::delegateHearsClicksAndSelection()
+{
+    for (int i = 0; i < 6; ++i)
+        m_source.items << FakeImageBrowserDataSource::photo(writePhoto(i));
+    makeView();
+    const QPoint second = m_view->itemFrameAtIndex(1).center();
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(m_delegate.log, QStringList{QStringLiteral("selection")});
+    QCOMPARE(m_view->selectionIndexes(), QList<quint64>{1});
+    m_delegate.log.clear();
+    QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, {}, second);
+    QVERIFY(m_delegate.log.contains(QStringLiteral("double 1")));
+    m_delegate.log.clear();
+    // A double click on empty space is no cell's.
+    QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, {},
+                       QPoint(m_view->viewport()->width() - 2, m_view->viewport()->height() - 2));
+    QVERIFY(!m_delegate.log.join(u' ').contains(QStringLiteral("double")));
+}
+
+void TestImageBrowserView::rightClickKeepsTheSelection()
+{
+    for (int i = 0; i < 6; ++i)
+        m_source.items << FakeImageBrowserDataSource::photo(writePhoto(i));
+    makeView();
+    m_view->setSelectionIndexes({0, 1}, false);
+    m_delegate.log.clear();
+    QList<quint64> selectionAtClick;
+    m_delegate.onRightClick = [&] { selectionAtClick = m_view->selectionIndexes(); };
+    const QPoint fourth = m_view->itemFrameAtIndex(3).center();
+    QTest::mousePress(m_view->viewport(), Qt::RightButton, {}, fourth);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, fourth,
+                           m_view->viewport()->mapToGlobal(fourth));
+    QApplication::sendEvent(m_view->viewport(), &menu);
+    QTest::mouseRelease(m_view->viewport(), Qt::RightButton, {}, fourth);
+    QCOMPARE(m_delegate.log, QStringList{QStringLiteral("right 3")});
+    QCOMPARE(selectionAtClick, (QList<quint64>{0, 1}));
+    QCOMPARE(m_view->selectionIndexes(), (QList<quint64>{0, 1}));
+}
+
+void TestImageBrowserView::onlyVisibleThumbnailsAreRequested()
+{
+    // 10,000 items; only the first and the last 60 files exist, so a thumbnail asked for in the
+    // middle would show up as a failure.
+    const QString top0 = writePhoto(0);
+    const QString bottom0 = writePhoto(1);
+    for (int i = 0; i < 10000; ++i)
+        m_source.items << FakeImageBrowserDataSource::photo(
+            m_dir->filePath(QStringLiteral("p%1.jpg").arg(i)));
+    for (int i = 0; i < 60; ++i) {
+        QVERIFY(QFile::copy(top0, m_source.items[i]->path()));
+        QVERIFY(QFile::copy(bottom0, m_source.items[9999 - i]->path()));
+    }
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 1);
+    makeView(800, 600);
+    QCOMPARE(m_source.countQueries, 1);
+
+    QSignalSpy loaded(&m_view->thumbnailLoader(), &ThumbnailLoader::thumbnailLoaded);
+    auto visiblePaths = [&] {
+        std::set<QString> paths;
+        const auto [begin, end] = m_view->visibleItemRange();
+        for (int row = begin; row < end; ++row)
+            paths.insert(m_source.items[row]->path());
+        return paths;
+    };
+    auto waitForVisible = [&] {
+        const auto [begin, end] = m_view->visibleItemRange();
+        auto allReady = [&, begin = begin, end = end] {
+            for (int row = begin; row < end; ++row) {
+                if (m_view->model()
+                        ->index(row, 0)
+                        .data(PSImageBrowserModel::CellStateRole)
+                        .toInt() != PSImageBrowserCell::Ready)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allReady(), 20000);
+    };
+    waitForVisible();
+    const std::set<QString> top = visiblePaths();
+    QVERIFY(top.size() >= 8 && top.size() < 60);
+    // Every visible cell really lies in the viewport.
+    const auto [begin, end] = m_view->visibleItemRange();
+    for (int row = begin; row < end; ++row)
+        QVERIFY(m_view->viewport()->rect().intersects(m_view->itemFrameAtIndex(quint64(row))));
+    QVERIFY(!m_view->viewport()->rect().intersects(m_view->itemFrameAtIndex(quint64(end))));
+
+    // Through the middle in big jumps, then to the bottom: the middle is never asked for.
+    for (int step = 1; step <= 20; ++step)
+        m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum() * step / 21);
+    m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
+    waitForVisible();
+    const std::set<QString> bottom = visiblePaths();
+    QVERIFY(bottom.count(m_source.items[9999]->path()));
+    QTRY_COMPARE(m_view->thumbnailLoader().pendingCount(), 0);
+    for (const QList<QVariant> &arguments : loaded)
+        QVERIFY2(top.count(arguments.at(0).toString()) || bottom.count(arguments.at(0).toString()),
+                 qPrintable(arguments.at(0).toString()));
+    QCOMPARE(loaded.size(), int(top.size() + bottom.size()));
+    QCOMPARE(m_source.countQueries, 1);
+}
+
+void TestImageBrowserView::undecodablePhotoBecomesAPlaceholder()
+{
+    const QString broken = m_dir->filePath(QStringLiteral("broken.jpg"));
+    QVERIFY(PhotoFactory::writeBytes(broken, PhotoFactory::jpegBytes(QSize(300, 200)).left(100)));
+    m_source.items << FakeImageBrowserDataSource::photo(broken)
+                   << FakeImageBrowserDataSource::photo(writePhoto(1));
+    makeView();
+    const QModelIndex first = m_view->model()->index(0, 0);
+    QTRY_COMPARE(first.data(PSImageBrowserModel::CellStateRole).toInt(),
+                 int(PSImageBrowserCell::Invalid));
+    QTRY_COMPARE(m_view->model()->index(1, 0).data(PSImageBrowserModel::CellStateRole).toInt(),
+                 int(PSImageBrowserCell::Ready));
+    // Painted without trouble, and not tried again on the next look.
+    m_view->grab();
+    const qint64 produced = m_view->thumbnailLoader().producedCount();
+    m_view->requestVisibleThumbnails();
+    QCOMPARE(m_view->thumbnailLoader().pendingCount(), 0);
+    QCOMPARE(m_view->thumbnailLoader().producedCount(), produced);
+}
+
+void TestImageBrowserView::metaEntryShowsItsOwnImage()
+{
+    QImage tile(120, 120, QImage::Format_RGB32);
+    tile.fill(Qt::magenta);
+    m_source.items << FakeImageBrowserDataSource::photo(writePhoto(0))
+                   << FakeImageBrowserDataSource::metaEntry(tile);
+    makeView();
+    const QModelIndex meta = m_view->model()->index(1, 0);
+    QCOMPARE(meta.data(PSImageBrowserModel::CellStateRole).toInt(), int(PSImageBrowserCell::Ready));
+    QTRY_COMPARE(m_view->thumbnailLoader().producedCount(), 1); // the photo only
+    const QImage shot = m_view->grab().toImage();
+    const QPoint centre = m_view->imageFrameAtIndex(1).center().toPoint();
+    QCOMPARE(shot.pixelColor(centre), QColor(Qt::magenta));
+}
+
+QTEST_MAIN(TestImageBrowserView)
+#include "tst_imagebrowserview.moc"
