@@ -1,5 +1,6 @@
 #include "photolibrary/DirectoryLocations.h"
 
+#include "platform/StringTable.h"
 #include "platform/SystemLog.h"
 
 #include <QDir>
@@ -15,7 +16,11 @@ DirectoryLocations::findOrCreateDirectory(QStandardPaths::StandardLocation locat
     if (candidates.isEmpty() || candidates.first().isEmpty()) {
         if (error)
             *error = {QStringLiteral("DirectoryLocationDomain"), 0,
-                      QStringLiteral("No path found for directory in domain."), int(location)};
+                      platform::StringTable::text(
+                          QStringLiteral("Errors"),
+                          QStringLiteral("No path found for directory in domain."),
+                          QStringLiteral("No path found for directory in domain.")),
+                      int(location)};
         return std::nullopt;
     }
     const QString path =

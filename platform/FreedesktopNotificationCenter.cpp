@@ -147,8 +147,11 @@ void FreedesktopNotificationCenter::removeAllDeliveredNotifications()
 void FreedesktopNotificationCenter::onActionInvoked(uint id, const QString &)
 {
     const auto it = m_delivered.constFind(id);
-    if (it != m_delivered.constEnd())
-        emit activated(*it);
+    if (it == m_delivered.constEnd())
+        return;
+    // A copy: the receiver removes the delivered notifications, this one included.
+    const QVariantMap userInfo = *it;
+    emit activated(userInfo);
 }
 
 void FreedesktopNotificationCenter::onNotificationClosed(uint id, uint)

@@ -55,6 +55,7 @@ private slots:
     void threeNewPhotos();
     void browserMissing();
     void photoArrivingDuringTheRun();
+    void brokenPhotosDoNotStopTheRun();
 
 private:
     QString photoFolder() const
@@ -244,6 +245,29 @@ void TestAgentRun::photoArrivingDuringTheRun()
     QCOMPARE(rowCount(dataFolder() +
                       QStringLiteral("/me.tessaly.glimmerfold/me.tessaly.glimmerfold.db.sqlite3")),
              before + 1);
+}
+
+void TestAgentRun::brokenPhotosDoNotStopTheRun()
+{
+    installBrowserEntry();
+    addPhoto(QStringLiteral("good1"), 1);
+    addPhoto(QStringLiteral("good2"), 2);
+    const auto write = [&](const QString &relative, const QByteArray &bytes) {
+        QDir(photoFolder()).mkpath(QFileInfo(relative).path());
+        QVERIFY(PhotoFactory::writeBytes(photoFolder() + QLatin1Char('/') + relative, bytes));
+    };
+    write(QStringLiteral("empty/zero.jpg"), QByteArray());
+    write(QStringLiteral("cut/short.jpg"), PhotoFactory::jpegBytes(QSize(640, 480)).left(300));
+    write(QStringLiteral("noise/noise.png"), QByteArray(5000, '\x42'));
+    write(QStringLiteral("bomb/bomb.jpg"), PhotoFactory::jpegDeclaring(QSize(40000, 40000)));
+    runAgent();
+    QCOMPARE(m_server->notifications().size(), 1);
+    QCOMPARE(m_server->notifications().first().summary, QStringLiteral("6 new photos"));
+    const QStringList feed =
+        QDir(dataFolder() + QStringLiteral("/me.tessaly.glimmerfold.shared/Entities"))
+            .entryList(QDir::Files);
+    QVERIFY2(feed.filter(QStringLiteral("@IMG_")).size() == 2,
+             qPrintable(feed.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(TestAgentRun)
