@@ -13,10 +13,9 @@ QString BundleLocations::bundlePath()
 
 QString BundleLocations::bundlePathForExecutable(const QString &executablePath)
 {
-    QDir folder = QFileInfo(executablePath).absoluteDir(); // Contents/MacOS
-    if (!folder.cdUp() || !folder.cdUp())                  // the bundle
-        return {};
-    const QString path = folder.absolutePath();
+    // <bundle>/Contents/MacOS/<executable>
+    const QString path =
+        QDir::cleanPath(QFileInfo(executablePath).absolutePath() + QStringLiteral("/../.."));
     return path.endsWith(QLatin1String(".app")) ? path : QString();
 }
 
