@@ -4,6 +4,7 @@
 #include "toolkit/TitleBarView.h"
 #include "toolkit/WindowControlButton.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -119,6 +120,21 @@ void GFAppWindow::setAppearance(Appearance appearance)
         palette.setColor(QPalette::WindowText, QColor(51, 51, 51));
     }
     m_titleBar->setPalette(palette);
+    // The window's views (scroll bars among them) follow the look.
+    QPalette windowPalette = QApplication::palette();
+    if (appearance == Appearance::VibrantDark) {
+        windowPalette.setColor(QPalette::Window, QColor(30, 30, 32));
+        windowPalette.setColor(QPalette::Base, QColor(24, 24, 26));
+        windowPalette.setColor(QPalette::Button, QColor(48, 48, 50));
+        windowPalette.setColor(QPalette::Light, QColor(70, 70, 72));
+        windowPalette.setColor(QPalette::Mid, QColor(40, 40, 42));
+        windowPalette.setColor(QPalette::Dark, QColor(20, 20, 22));
+        windowPalette.setColor(QPalette::Shadow, Qt::black);
+        for (const QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            windowPalette.setColor(role, QColor(210, 210, 214));
+    }
+    setPalette(windowPalette);
     updateTrafficLights();
     update();
     emit appearanceChanged(appearance);

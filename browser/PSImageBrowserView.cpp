@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -141,13 +142,29 @@ int PSImageBrowserView::cellSide() const
     return std::max(32, int(std::lround(largestCellSize() * double(m_zoomValue))));
 }
 
+int PSImageBrowserView::layoutWidth() const
+{
+    // The width the list lays its items out in: the viewport without scroll bars, less room for
+    // the vertical one whether it shows yet or not (so the columns do not change when it
+    // appears).
+    const bool overlaps = style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, nullptr,
+                                               verticalScrollBar()) != 0;
+    const int scroller =
+        overlaps ? 0
+                 : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    return std::max(1, maximumViewportSize().width() - scroller);
+}
+
 void PSImageBrowserView::updateGridSize()
 {
     const int side = cellSide();
-    const int available = std::max(1, viewport()->width());
-    const int columns = std::max(1, available / (side + minimumSpacing()));
+    const int available = layoutWidth();
+    // The list wraps an item that would reach the last pixel of the width, so one pixel stays
+    // free.
+    const int usable = std::max(1, available - 1);
+    const int columns = std::max(1, usable / (side + minimumSpacing()));
     // The room left over is shared out between the columns, so the grid fills the width.
-    const int width = std::max(side + minimumSpacing(), available / columns);
+    const int width = std::max(side + minimumSpacing(), usable / columns);
     const QSize grid(width, side + minimumSpacing());
     if (grid != gridSize()) {
         setGridSize(grid);
@@ -253,15 +270,20 @@ QRectF PSImageBrowserView::imageFrameAtIndex(quint64 index) const
 std::pair<int, int> PSImageBrowserView::visibleItemRange() const
 {
     const int count = m_model->rowCount();
-    const QSize grid = gridSize();
-    if (count == 0 || grid.isEmpty())
+    if (count == 0 || gridSize().isEmpty())
         return {0, 0};
-    // The grid is regular: item 0 tells where the rows start, the grid size does the rest.
+    // The grid is regular: the first row tells how many columns the list laid out and the
+    // second where rows follow; the scroll position does the rest.
     const QRect first = rectForIndex(m_model->index(0));
-    const int columns = std::max(1, viewport()->width() / grid.width());
+    int columns = 1;
+    while (columns < count && rectForIndex(m_model->index(columns)).top() == first.top())
+        ++columns;
+    const int pitch = columns < count
+                          ? std::max(1, rectForIndex(m_model->index(columns)).top() - first.top())
+                          : std::max(1, gridSize().height());
     const int top = verticalOffset() - first.top();
-    const int firstRow = std::max(0, top / grid.height());
-    const int lastRow = std::max(0, (top + viewport()->height() - 1) / grid.height());
+    const int firstRow = std::max(0, top / pitch);
+    const int lastRow = std::max(0, (top + viewport()->height() - 1) / pitch);
     const qint64 begin = std::min<qint64>(qint64(firstRow) * columns, count);
     const qint64 end = std::min<qint64>(qint64(lastRow + 1) * columns, count);
     return {int(begin), int(end)};
@@ -304,8 +326,9 @@ void PSImageBrowserView::thumbnailLoaded(const QString &path,
                                          const QImage &image)
 {
     // A smaller thumbnail never replaces a larger one that arrived first.
-    if (!image.isNull() && m_cache.satisfies(path, sizeClass) && m_cache.find(path) &&
-        !m_cache.find(path)->failed && int(m_cache.find(path)->sizeClass) > int(sizeClass))
+    const ThumbnailCache::Entry *existing = m_cache.find(path);
+    if (existing && !existing->failed && !image.isNull() &&
+        int(existing->sizeClass) > int(sizeClass))
         return;
     m_cache.insert(path, image, sizeClass);
     for (const auto &[row, requestedPath] : m_requestedRows) {

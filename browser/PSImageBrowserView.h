@@ -136,6 +136,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int layoutWidth() const;
     void updateGridSize();
     void scheduleThumbnailRequests();
     void thumbnailLoaded(const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,

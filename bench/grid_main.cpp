@@ -1,0 +1,28 @@
+#include "GridBenchmarks.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+// Prints the image grid's benchmark figures, one per line. Options: --items N (default 10000).
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption items(QStringLiteral("items"), QStringLiteral("Photos in the grid."),
+                                   QStringLiteral("count"), QStringLiteral("10000"));
+    parser.addOption(items);
+    parser.process(app);
+
+    QTemporaryDir work;
+    if (!work.isValid()) {
+        std::fprintf(stderr, "cannot create a work folder\n");
+        return 1;
+    }
+    GridBenchmarks::run(work.path(), std::max(1, parser.value(items).toInt()));
+    return 0;
+}
