@@ -2,11 +2,21 @@
 
 #include "browser/EventCode.h"
 #include "browser/PreviewControlBar.h"
-#include "browser/UIStrings.h"
+#include "platform/StringTable.h"
 
 #include <QToolButton>
 
 namespace browser {
+
+namespace {
+
+// A text of the "UI" table; a missing one shows its key, which is also its English text.
+QString uiText(const QString &key)
+{
+    return platform::StringTable::text(QStringLiteral("UI"), key, key);
+}
+
+} // namespace
 
 PreviewOverlayController::PreviewOverlayController(QWidget *viewParent, NotificationCenter *center)
     : m_actor(center)
@@ -64,12 +74,11 @@ void PreviewOverlayController::awakeFromNib()
     connect(share, &QAbstractButton::clicked, this, &PreviewOverlayController::unclickAllButtons);
 
     m_view->setCornerRadius(10);
-    nextItemButton()->setToolTip(UIStrings::localizedString(QStringLiteral("Next")));
-    previousItemButton()->setToolTip(UIStrings::localizedString(QStringLiteral("Previous")));
-    closePreviewButton()->setToolTip(UIStrings::localizedString(QStringLiteral("Close Preview")));
-    share->setToolTip(UIStrings::localizedString(QStringLiteral("Share")));
-    downloadItemButton()->setToolTip(
-        UIStrings::localizedString(QStringLiteral("Download To Downloads Folder")));
+    nextItemButton()->setToolTip(uiText(QStringLiteral("Next")));
+    previousItemButton()->setToolTip(uiText(QStringLiteral("Previous")));
+    closePreviewButton()->setToolTip(uiText(QStringLiteral("Close Preview")));
+    share->setToolTip(uiText(QStringLiteral("Share")));
+    downloadItemButton()->setToolTip(uiText(QStringLiteral("Download To Downloads Folder")));
     m_view->setLightAppearance();
     if (previousItemButton())
         m_buttons = {previousItemButton(), closePreviewButton(), nextItemButton(), share,

@@ -7,7 +7,7 @@
 #include "browser/NotificationCenter.h"
 #include "browser/PreviewControlBar.h"
 #include "browser/PreviewOverlayController.h"
-#include "browser/UIStrings.h"
+#include "platform/StringTable.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -319,13 +319,11 @@ void TestPreviewOverlay::horizontalSwipePostsNextAndPrevious()
 
 void TestPreviewOverlay::stringTableEntries()
 {
-    const QHash<QString, QString> entries = UIStrings::parse(QStringLiteral(
-        "/* comment */\n\"Next\" = \"Weiter\";\n  \"a \\\"quoted\\\" key\"=\"two\\nlines\" ;\nnot an entry\n"));
-    QCOMPARE(entries.size(), 2);
-    QCOMPARE(entries.value(QStringLiteral("Next")), QStringLiteral("Weiter"));
-    QCOMPARE(entries.value(QStringLiteral("a \"quoted\" key")), QStringLiteral("two\nlines"));
-    QCOMPARE(UIStrings::localizedString(QStringLiteral("No such key")),
-             QStringLiteral("No such key"));
+    // The tooltips come from the "UI" table; each key is also its English text.
+    for (const char *key :
+         {"Next", "Previous", "Close Preview", "Share", "Download To Downloads Folder"})
+        QCOMPARE(platform::StringTable::text(QStringLiteral("UI"), QString::fromLatin1(key)),
+                 QString::fromLatin1(key));
 }
 
 QTEST_MAIN(TestPreviewOverlay)
