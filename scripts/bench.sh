@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds optimised and prints the benchmark figures, one per line.
-# Usage: scripts/bench.sh [--photos N]
+# Sets up the machine, builds optimised and prints the benchmark figures, one per line: the photo
+# library and the widget feed, then the image grid.
+# Usage: scripts/bench.sh [--photos N]   (N applies to the library benchmarks)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-release --target glimmerfold_bench
+cmake --build build-release --target glimmerfold_bench glimmerfold_grid_bench
 build-release/bench/glimmerfold_bench "$@"
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build-release/bench/glimmerfold_grid_bench
