@@ -1,7 +1,8 @@
 #include "browser/PSScaleUpDownValueTransformer.h"
 
+#include "persistence/ValueClass.h"
+
 #include <QLoggingCategory>
-#include <QRegularExpression>
 
 #include <optional>
 
@@ -11,40 +12,17 @@ namespace {
 
 constexpr double factor = 0.5555555555555556;
 
-// A text's leading decimal number, or 0: "12.5kg" reads as 12.5, "abc" as 0.
-float leadingNumber(const QString &text)
-{
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
-    const QRegularExpressionMatch match = number.match(text);
-    return match.hasMatch() ? match.captured(0).trimmed().toFloat() : 0.0f;
-}
-
+// The value read as a number the way a number or a text gives one ("12.5kg" reads as 12.5, "abc"
+// as 0); nothing for other values.
 std::optional<float> floatValue(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Float:
-    case QMetaType::Double:
+    if (persistence::isNumber(value))
         return value.toFloat();
-    case QMetaType::QString:
-        return leadingNumber(value.toString());
-    case QMetaType::QByteArray:
-        return leadingNumber(QString::fromUtf8(value.toByteArray()));
-    default:
-        return std::nullopt;
-    }
+    if (value.typeId() == QMetaType::QString)
+        return persistence::numberFromText(value.toString()).toFloat();
+    if (value.typeId() == QMetaType::QByteArray)
+        return persistence::numberFromText(QString::fromUtf8(value.toByteArray())).toFloat();
+    return std::nullopt;
 }
 
 } // namespace

@@ -30,12 +30,6 @@ bool holdsDirtyRecord(const QVariant &value)
     return record && record->isDirty();
 }
 
-bool isNumber(const QVariant &value)
-{
-    const ValueClass *valueClass = ValueClass::forValue(value);
-    return valueClass && valueClass->className() == QLatin1String("NSNumber");
-}
-
 // Records being compared on this thread, so that records referring to each other end the
 // recursion.
 thread_local QSet<const SQLitePersistentObject *> recordsBeingCompared;

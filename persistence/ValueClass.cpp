@@ -276,6 +276,11 @@ const ValueClass *ValueClass::forValue(const QVariant &value)
     return archiveClassFor(value.metaType());
 }
 
+bool isNumber(const QVariant &value)
+{
+    return isNumberType(value.metaType().id());
+}
+
 QString dateToStorageText(const QDateTime &date)
 {
     if (!date.isValid())

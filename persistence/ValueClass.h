@@ -42,6 +42,9 @@ QString dateToStorageText(const QDateTime &date);
 // Parses the date text of the store as local time; an invalid QDateTime when it does not parse.
 QDateTime dateFromStorageText(QStringView text);
 
+// True when the value is a number (booleans included), the values stored as "NSNumber".
+bool isNumber(const QVariant &value);
+
 // NSNumber's reading of a text: the integer when the text's double and 64-bit integer readings are
 // equal, the double otherwise.
 QVariant numberFromText(QStringView text);
