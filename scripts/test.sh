@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-build_dir=${1:-build}
+build_dir=${1:-build-tests}
 shift || true
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLIMMERFOLD_SANITIZE=ON \
   -DGLIMMERFOLD_WERROR=ON "$@" >/dev/null
