@@ -68,6 +68,7 @@ struct RecordClass::Resolved
     QList<const ValueClass *> valueClasses;      // by slot
     QList<const RecordClass *> referenceClasses; // by slot
     QList<const Property *> rowProperties;
+    QList<const Property *> collectionProperties;
     QString saveStatement;
 };
 
@@ -201,7 +202,9 @@ const RecordClass::Resolved &RecordClass::resolved() const
             r->referenceClasses.append(storage == Storage::Reference ? referenced : nullptr);
         }
         for (const Property *p : m_persistent) {
-            if (!p->transient && !isCollection(r->storage.at(p->slot)))
+            if (isCollection(r->storage.at(p->slot)))
+                r->collectionProperties.append(p);
+            else if (!p->transient)
                 r->rowProperties.append(p);
         }
         QString columns;
@@ -240,6 +243,11 @@ bool RecordClass::isCollection(Storage storage)
 const QList<const RecordClass::Property *> &RecordClass::rowProperties() const
 {
     return resolved().rowProperties;
+}
+
+const QList<const RecordClass::Property *> &RecordClass::collectionProperties() const
+{
+    return resolved().collectionProperties;
 }
 
 const QString &RecordClass::saveStatement() const

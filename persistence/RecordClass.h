@@ -107,6 +107,8 @@ public:
     static bool isCollection(Storage storage);
     // The properties written in the record's own row: persistent, not transient, not collections.
     const QList<const Property *> &rowProperties() const;
+    // The persistent array, dictionary and set properties, whose members live in side tables.
+    const QList<const Property *> &collectionProperties() const;
 
     QString tableName() const;
     // "INSERT OR REPLACE INTO table (pk, column, ...) VALUES (?, ?, ...)" over rowProperties().

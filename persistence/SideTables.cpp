@@ -193,13 +193,11 @@ QVariant memberFromRow(const SQLiteStatement &row, int fkColumn)
 template<typename Visit>
 void forEachCollection(const SQLitePersistentObject &owner, Visit visit)
 {
+    // Resolved once per class, so a class without collections costs nothing per record.
     const RecordClass &recordClass = owner.recordClass();
-    for (const RecordClass::Property *property : recordClass.persistentProperties()) {
-        const Storage kind = recordClass.storageOf(*property);
-        if (RecordClass::isCollection(kind))
-            visit(*property, kind,
-                  recordClass.tableName() + QLatin1Char('_') + property->columnName);
-    }
+    for (const RecordClass::Property *property : recordClass.collectionProperties())
+        visit(*property, recordClass.storageOf(*property),
+              recordClass.tableName() + QLatin1Char('_') + property->columnName);
 }
 
 } // namespace
