@@ -3,13 +3,13 @@
 #include "BenchReport.h"
 #include "SyntheticLibrary.h"
 
-#include "browser/BrowserDefaults.h"
-#include "browser/PSImageBrowserCell.h"
-#include "browser/PSImageBrowserDataSource.h"
-#include "browser/PSImageBrowserModel.h"
-#include "browser/PSImageBrowserView.h"
-#include "browser/UserDefaults.h"
-#include "browser/UserDefaultsController.h"
+#include "browser/grid/PSImageBrowserCell.h"
+#include "browser/grid/PSImageBrowserDataSource.h"
+#include "browser/grid/PSImageBrowserModel.h"
+#include "browser/grid/PSImageBrowserView.h"
+#include "browser/settings/BrowserDefaults.h"
+#include "browser/settings/UserDefaults.h"
+#include "browser/settings/UserDefaultsController.h"
 #include "photolibrary/MD5Digest.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/NotificationBasedActor.h"
+#include "browser/bus/NotificationBasedActor.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/PSImageBrowserDataSource.h"
+#include "browser/grid/PSImageBrowserDataSource.h"
 
 #include <QList>
 

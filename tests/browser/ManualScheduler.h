@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/Scheduler.h"
+#include "browser/bus/Scheduler.h"
 
 #include <QPointer>
 

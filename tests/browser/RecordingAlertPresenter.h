@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/AlertPresenter.h"
+#include "browser/window/AlertPresenter.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/PSImageBrowserDelegate.h"
+#include "browser/grid/PSImageBrowserDelegate.h"
 
 #include <QStringList>
 

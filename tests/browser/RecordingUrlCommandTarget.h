@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/UrlCommandTarget.h"
+#include "browser/commands/UrlCommandTarget.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
 #include "EventRecorder.h"
 #include "FakeImageBrowserDataSource.h"
 
-#include "browser/GFAppWindow.h"
-#include "browser/NotificationCenter.h"
-#include "browser/PSImageBrowserView.h"
-#include "browser/UserDefaults.h"
-#include "browser/UserDefaultsController.h"
+#include "browser/bus/NotificationCenter.h"
+#include "browser/grid/PSImageBrowserView.h"
+#include "browser/settings/UserDefaults.h"
+#include "browser/settings/UserDefaultsController.h"
+#include "browser/window/GFAppWindow.h"
 #include "toolkit/TitleBarView.h"
 #include "toolkit/WindowControlButton.h"
 

@@ -1,6 +1,6 @@
 #include "FakeColorSchemeSource.h"
 
-#include "browser/QRVTheDarkSide.h"
+#include "browser/appearance/QRVTheDarkSide.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "browser/EventCode.h"
-#include "browser/NotificationBasedActor.h"
-#include "browser/NotificationCenter.h"
+#include "browser/bus/EventCode.h"
+#include "browser/bus/NotificationBasedActor.h"
+#include "browser/bus/NotificationCenter.h"
 
 #include <QTest>
 #include <QUrl>

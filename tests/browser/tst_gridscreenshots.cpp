@@ -1,15 +1,15 @@
 #include "FakeImageBrowserDataSource.h"
 #include "GalleryPhotos.h"
 
-#include "browser/BrowserDefaults.h"
-#include "browser/GFAppWindow.h"
-#include "browser/NotificationCenter.h"
-#include "browser/PSImageBrowserModel.h"
-#include "browser/PSImageBrowserView.h"
-#include "browser/PreviewControlBar.h"
-#include "browser/PreviewOverlayController.h"
-#include "browser/UserDefaults.h"
-#include "browser/UserDefaultsController.h"
+#include "browser/bus/NotificationCenter.h"
+#include "browser/grid/PSImageBrowserModel.h"
+#include "browser/grid/PSImageBrowserView.h"
+#include "browser/preview/PreviewControlBar.h"
+#include "browser/preview/PreviewOverlayController.h"
+#include "browser/settings/BrowserDefaults.h"
+#include "browser/settings/UserDefaults.h"
+#include "browser/settings/UserDefaultsController.h"
+#include "browser/window/GFAppWindow.h"
 
 #include <QDir>
 #include <QPainter>

@@ -1,5 +1,5 @@
-#include "browser/PSImageBrowserCell.h"
-#include "browser/PSScaleUpDownValueTransformer.h"
+#include "browser/grid/PSImageBrowserCell.h"
+#include "browser/grid/PSScaleUpDownValueTransformer.h"
 
 #include <QPainter>
 #include <QTest>

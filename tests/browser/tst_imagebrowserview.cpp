@@ -1,11 +1,11 @@
 #include "FakeImageBrowserDataSource.h"
 #include "RecordingImageBrowserDelegate.h"
 
-#include "browser/BrowserDefaults.h"
-#include "browser/PSImageBrowserModel.h"
-#include "browser/PSImageBrowserView.h"
-#include "browser/UserDefaults.h"
-#include "browser/UserDefaultsController.h"
+#include "browser/grid/PSImageBrowserModel.h"
+#include "browser/grid/PSImageBrowserView.h"
+#include "browser/settings/BrowserDefaults.h"
+#include "browser/settings/UserDefaults.h"
+#include "browser/settings/UserDefaultsController.h"
 #include "common/PhotoFactory.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "browser/QRVTheDarkSide.h"
+#include "browser/appearance/QRVTheDarkSide.h"
 #include "platform/ColorSchemeSource.h"
 #include "platform/PortalColorSchemeSource.h"
 

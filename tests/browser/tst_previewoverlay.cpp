@@ -1,12 +1,12 @@
 #include "EventRecorder.h"
 
-#include "browser/DragDropImageView.h"
-#include "browser/DragDropImageViewDelegate.h"
-#include "browser/GFAppWindow.h"
-#include "browser/NSSwipableBox.h"
-#include "browser/NotificationCenter.h"
-#include "browser/PreviewControlBar.h"
-#include "browser/PreviewOverlayController.h"
+#include "browser/bus/NotificationCenter.h"
+#include "browser/preview/DragDropImageView.h"
+#include "browser/preview/DragDropImageViewDelegate.h"
+#include "browser/preview/NSSwipableBox.h"
+#include "browser/preview/PreviewControlBar.h"
+#include "browser/preview/PreviewOverlayController.h"
+#include "browser/window/GFAppWindow.h"
 #include "platform/StringTable.h"
 
 #include <QAbstractButton>

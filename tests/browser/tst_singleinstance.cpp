@@ -1,6 +1,6 @@
 #include "ScriptedInstanceChannel.h"
 
-#include "browser/SingleInstance.h"
+#include "browser/commands/SingleInstance.h"
 #include "platform/DBusInstanceChannel.h"
 
 #include <QDBusConnection>

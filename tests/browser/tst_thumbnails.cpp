@@ -1,10 +1,10 @@
-#include "browser/FileUri.h"
-#include "browser/FreedesktopThumbnailStore.h"
-#include "browser/ThumbnailCache.h"
-#include "browser/ThumbnailLoader.h"
-#include "browser/ThumbnailProducer.h"
+#include "browser/thumbnails/FreedesktopThumbnailStore.h"
+#include "browser/thumbnails/ThumbnailCache.h"
+#include "browser/thumbnails/ThumbnailLoader.h"
+#include "browser/thumbnails/ThumbnailProducer.h"
 #include "common/PhotoFactory.h"
 #include "platform/FileNameCodec.h"
+#include "platform/FileUri.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -51,8 +51,6 @@ private slots:
     void init();
     void cleanup();
 
-    void fileUris_data();
-    void fileUris();
     void folderFollowsTheCacheVariable_data();
     void folderFollowsTheCacheVariable();
     void sizeClasses_data();
@@ -107,36 +105,6 @@ QString TestThumbnails::photo(const QString &name, const QSize &size)
     if (!PhotoFactory::writeJpeg(path, size))
         return {};
     return path;
-}
-
-void TestThumbnails::fileUris_data()
-{
-    QTest::addColumn<QByteArray>("path");
-    QTest::addColumn<QByteArray>("uri");
-    QTest::newRow("plain") << QByteArray("/tmp/IMG_0001.JPG")
-                           << QByteArray("file:///tmp/IMG_0001.JPG");
-    QTest::newRow("space") << QByteArray("/tmp/a b.jpg") << QByteArray("file:///tmp/a%20b.jpg");
-    QTest::newRow("UTF-8 bytes") << QByteArray("/tmp/\xc3\xbc.jpg")
-                                 << QByteArray("file:///tmp/%C3%BC.jpg");
-    QTest::newRow("kept punctuation")
-        << QByteArray("/p/!$&'()*+,-.:=@_~") << QByteArray("file:///p/!$&'()*+,-.:=@_~");
-    QTest::newRow("escaped punctuation")
-        << QByteArray("/p/#?%[]") << QByteArray("file:///p/%23%3F%25%5B%5D");
-    QTest::newRow("byte that is not UTF-8")
-        << QByteArray("/tmp/\xff.jpg") << QByteArray("file:///tmp/%FF.jpg");
-    QTest::newRow("relative path") << QByteArray("tmp/a.jpg") << QByteArray();
-    QTest::newRow("empty") << QByteArray() << QByteArray();
-}
-
-void TestThumbnails::fileUris()
-{
-    QFETCH(QByteArray, path);
-    QFETCH(QByteArray, uri);
-    const QString text = platform::decodeFileName(path);
-    QCOMPARE(FileUri::encodedUriForPath(text), uri);
-    QCOMPARE(FileUri::urlForPath(text).isValid(), !uri.isEmpty());
-    if (!uri.isEmpty())
-        QCOMPARE(FileUri::urlForPath(text).toEncoded(), uri);
 }
 
 void TestThumbnails::folderFollowsTheCacheVariable_data()
@@ -199,8 +167,9 @@ void TestThumbnails::madeThumbnailIsStoredForOthers()
     QCOMPARE(result.image.size(), QSize(256, 192));
     QVERIFY(!result.fromStore);
 
-    const QString expectedFile = m_store->filePath(
-        QStringLiteral("large/") + md5(FileUri::encodedUriForPath(path)) + QStringLiteral(".png"));
+    const QString expectedFile =
+        m_store->filePath(QStringLiteral("large/") +
+                          md5(platform::FileUri::encodedUriForPath(path)) + QStringLiteral(".png"));
     QCOMPARE(store().thumbnailPath(path, SizeClass::Large), expectedFile);
     QVERIFY(QFile::exists(expectedFile));
     QCOMPARE(QFile::permissions(expectedFile) & (QFile::ReadGroup | QFile::ReadOther),
@@ -210,7 +179,7 @@ void TestThumbnails::madeThumbnailIsStoredForOthers()
     const QImage stored = reader.read();
     QCOMPARE(stored.size(), QSize(256, 192));
     QCOMPARE(stored.text(QStringLiteral("Thumb::URI")),
-             QString::fromLatin1(FileUri::encodedUriForPath(path)));
+             QString::fromLatin1(platform::FileUri::encodedUriForPath(path)));
     QCOMPARE(stored.text(QStringLiteral("Thumb::MTime")),
              QString::number(*FreedesktopThumbnailStore::modificationTime(path)));
     // No other class was written, and no temporary file was left behind.
@@ -251,7 +220,8 @@ void TestThumbnails::staleOrForeignThumbnailsAreIgnored()
     QImage fake(128, 96, QImage::Format_RGB32);
     fake.fill(Qt::red);
     fake.setText(QStringLiteral("Thumb::URI"),
-                 uri.isEmpty() ? QString::fromLatin1(FileUri::encodedUriForPath(path)) : uri);
+                 uri.isEmpty() ? QString::fromLatin1(platform::FileUri::encodedUriForPath(path))
+                               : uri);
     fake.setText(QStringLiteral("Thumb::MTime"), QString::number(mtime - mtimeShift));
     const QString file = store().thumbnailPath(path, SizeClass::Normal);
     QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
@@ -322,7 +292,7 @@ void TestThumbnails::fileNameThatIsNotUtf8()
     QCOMPARE(::write(fd, jpeg.constData(), size_t(jpeg.size())), ssize_t(jpeg.size()));
     ::close(fd);
     QVERIFY(!producer().produce(path, SizeClass::Normal).image.isNull());
-    QVERIFY(FileUri::encodedUriForPath(path).endsWith("/caf%E9.jpg"));
+    QVERIFY(platform::FileUri::encodedUriForPath(path).endsWith("/caf%E9.jpg"));
     QVERIFY(producer().produce(path, SizeClass::Normal).fromStore);
 }
 

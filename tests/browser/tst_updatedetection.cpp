@@ -1,9 +1,9 @@
 #include "RecordingAlertPresenter.h"
 
-#include "browser/TYUpdateDetection.h"
-#include "browser/TYUpdateDetectionDelegate.h"
-#include "browser/UpgradePolicy.h"
-#include "browser/UserDefaults.h"
+#include "browser/settings/TYUpdateDetection.h"
+#include "browser/settings/TYUpdateDetectionDelegate.h"
+#include "browser/settings/UpgradePolicy.h"
+#include "browser/settings/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

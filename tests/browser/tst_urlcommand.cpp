@@ -1,6 +1,6 @@
-#include "browser/IndexRange.h"
-#include "browser/IntValue.h"
-#include "browser/UrlCommand.h"
+#include "browser/commands/IndexRange.h"
+#include "browser/commands/IntValue.h"
+#include "browser/commands/UrlCommand.h"
 
 #include <QTest>
 

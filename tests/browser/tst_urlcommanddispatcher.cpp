@@ -1,8 +1,8 @@
 #include "ManualScheduler.h"
 #include "RecordingUrlCommandTarget.h"
 
-#include "browser/TimerScheduler.h"
-#include "browser/UrlCommandDispatcher.h"
+#include "browser/bus/TimerScheduler.h"
+#include "browser/commands/UrlCommandDispatcher.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "browser/BrowserDefaults.h"
-#include "browser/UserDefaults.h"
-#include "browser/UserDefaultsController.h"
+#include "browser/settings/BrowserDefaults.h"
+#include "browser/settings/UserDefaults.h"
+#include "browser/settings/UserDefaultsController.h"
 
 #include <QFile>
 #include <QSignalSpy>

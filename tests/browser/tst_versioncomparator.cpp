@@ -1,4 +1,4 @@
-#include "browser/VersionComparator.h"
+#include "browser/settings/VersionComparator.h"
 
 #include <QTest>
 

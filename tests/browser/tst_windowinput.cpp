@@ -1,5 +1,5 @@
-#include "browser/SwipeAccumulator.h"
-#include "browser/WindowKeyMapping.h"
+#include "browser/preview/SwipeAccumulator.h"
+#include "browser/window/WindowKeyMapping.h"
 
 #include <QTest>
 

@@ -1,5 +1,6 @@
 #include "platform/BundleLocations.h"
 #include "platform/FileNameCodec.h"
+#include "platform/FileUri.h"
 #include "platform/StringTable.h"
 
 #include <QTest>
@@ -18,6 +19,8 @@ private slots:
     void stringTables();
     void bundlePaths_data();
     void bundlePaths();
+    void fileUris_data();
+    void fileUris();
 };
 
 void TestPlatformPieces::fileNamesRoundTrip_data()
@@ -87,6 +90,36 @@ void TestPlatformPieces::bundlePaths()
     QFETCH(QString, executable);
     QFETCH(QString, bundle);
     QCOMPARE(BundleLocations::bundlePathForExecutable(executable), bundle);
+}
+
+void TestPlatformPieces::fileUris_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("uri");
+    QTest::newRow("plain") << QByteArray("/tmp/IMG_0001.JPG")
+                           << QByteArray("file:///tmp/IMG_0001.JPG");
+    QTest::newRow("space") << QByteArray("/tmp/a b.jpg") << QByteArray("file:///tmp/a%20b.jpg");
+    QTest::newRow("UTF-8 bytes") << QByteArray("/tmp/\xc3\xbc.jpg")
+                                 << QByteArray("file:///tmp/%C3%BC.jpg");
+    QTest::newRow("kept punctuation")
+        << QByteArray("/p/!$&'()*+,-.:=@_~") << QByteArray("file:///p/!$&'()*+,-.:=@_~");
+    QTest::newRow("escaped punctuation")
+        << QByteArray("/p/#?%[]") << QByteArray("file:///p/%23%3F%25%5B%5D");
+    QTest::newRow("byte that is not UTF-8")
+        << QByteArray("/tmp/\xff.jpg") << QByteArray("file:///tmp/%FF.jpg");
+    QTest::newRow("relative path") << QByteArray("tmp/a.jpg") << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void TestPlatformPieces::fileUris()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, uri);
+    const QString text = platform::decodeFileName(path);
+    QCOMPARE(platform::FileUri::encodedUriForPath(text), uri);
+    QCOMPARE(platform::FileUri::urlForPath(text).isValid(), !uri.isEmpty());
+    if (!uri.isEmpty())
+        QCOMPARE(platform::FileUri::urlForPath(text).toEncoded(), uri);
 }
 
 QTEST_GUILESS_MAIN(TestPlatformPieces)

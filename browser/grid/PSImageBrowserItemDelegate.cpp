@@ -1,0 +1,71 @@
+#include "browser/grid/PSImageBrowserItemDelegate.h"
+
+#include "browser/grid/PSImageBrowserCell.h"
+#include "browser/grid/PSImageBrowserModel.h"
+#include "browser/grid/PSImageBrowserView.h"
+
+#include <QPainter>
+#include <QPixmapCache>
+
+using photolibrary::PSPhotostreamEntity;
+
+namespace browser {
+
+namespace {
+
+QPixmap scaledPixmap(const QString &path, const QImage &image, const QSize &pixels)
+{
+    if (image.isNull() || pixels.isEmpty())
+        return {};
+    const QString key = QStringLiteral("glimmerfold-cell/%1x%2/%3/%4")
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(image.cacheKey())
+                            .arg(path);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap =
+        QPixmap::fromImage(image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+} // namespace
+
+PSImageBrowserItemDelegate::PSImageBrowserItemDelegate(PSImageBrowserView *view)
+    : QAbstractItemDelegate(view)
+    , m_view(view)
+{}
+
+QSize PSImageBrowserItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return m_view->gridSize();
+}
+
+void PSImageBrowserItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const
+{
+    const auto entity =
+        index.data(PSImageBrowserModel::EntityRole).value<PSPhotostreamEntity::Pointer>();
+    if (!entity)
+        return;
+    const QImage image = index.data(PSImageBrowserModel::ThumbnailRole).value<QImage>();
+    const auto state =
+        PSImageBrowserCell::State(index.data(PSImageBrowserModel::CellStateRole).toInt());
+    PSImageBrowserCell cell(m_view->cellFrameInItemRect(option.rect), QSizeF(image.size()), state,
+                            option.state.testFlag(QStyle::State_Selected), entity->isMetaEntity(),
+                            !entity->pathhash().isEmpty());
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QSize pixels = (cell.imageFrame().size() * ratio).toSize();
+    QPixmap pixmap = scaledPixmap(entity->path(), image, pixels);
+    pixmap.setDevicePixelRatio(ratio);
+    cell.setPixmap(pixmap);
+
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    cell.paint(*painter, m_view->cellAppearance());
+    painter->restore();
+}
+
+} // namespace browser

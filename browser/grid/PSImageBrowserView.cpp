@@ -1,0 +1,493 @@
+#include "browser/grid/PSImageBrowserView.h"
+
+#include "browser/grid/PSImageBrowserDataSource.h"
+#include "browser/grid/PSImageBrowserDelegate.h"
+#include "browser/grid/PSImageBrowserItemDelegate.h"
+#include "browser/grid/PSImageBrowserModel.h"
+#include "browser/settings/BrowserDefaults.h"
+#include "browser/settings/UserDefaults.h"
+#include "browser/settings/UserDefaultsController.h"
+#include "browser/window/GFAppWindow.h"
+#include "platform/FileUri.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+using photolibrary::PSPhotostreamEntity;
+
+namespace browser {
+
+namespace {
+
+// Long enough to gather the events of one burst of scrolling, short enough not to be seen.
+constexpr std::chrono::milliseconds requestDelay{30};
+
+} // namespace
+
+PSImageBrowserView::PSImageBrowserView(QWidget *parent, UserDefaultsController *defaults,
+                                       ThumbnailLoader *loader)
+    : QListView(parent)
+    , m_defaults(defaults ? defaults : &UserDefaultsController::sharedUserDefaultsController())
+    , m_loader(loader ? loader : new ThumbnailLoader(this))
+    , m_model(new PSImageBrowserModel(this, m_cache))
+    , m_itemDelegate(new PSImageBrowserItemDelegate(this))
+{
+    m_model->setParent(this);
+    setModel(m_model);
+    setItemDelegate(m_itemDelegate);
+    setViewMode(QListView::IconMode);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setWrapping(true);
+    setUniformItemSizes(true);
+    setSpacing(0);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionRectVisible(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(false);
+
+    m_requestTimer.setSingleShot(true);
+    m_requestTimer.setInterval(requestDelay);
+    connect(&m_requestTimer, &QTimer::timeout, this, &PSImageBrowserView::requestVisibleThumbnails);
+    connect(m_loader, &ThumbnailLoader::thumbnailLoaded, this,
+            [this](const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
+                   const QImage &image, bool) { thumbnailLoaded(path, sizeClass, image); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (m_delegate && index.isValid())
+            m_delegate->cellWasDoubleClickedAtIndex(this, quint64(index.row()));
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            &PSImageBrowserView::scheduleThumbnailRequests);
+
+    // The size starts small and then follows the preference, now and whenever it changes.
+    setPreviewSize(0);
+    if (m_defaults) {
+        const QString keyPath =
+            UserDefaultsController::keyPathForKey(BrowserDefaults::previewSize());
+        setPreviewSize(
+            qint32(m_defaults->defaults().integerForKey(BrowserDefaults::previewSize())));
+        m_defaults->observe(keyPath, this, [this](const QVariant &) {
+            setPreviewSize(
+                qint32(m_defaults->defaults().integerForKey(BrowserDefaults::previewSize())));
+        });
+    }
+}
+
+PSImageBrowserView::~PSImageBrowserView() = default;
+
+void PSImageBrowserView::setDataSource(PSImageBrowserDataSource *dataSource)
+{
+    m_model->setDataSource(dataSource);
+}
+
+PSImageBrowserDataSource *PSImageBrowserView::dataSource() const
+{
+    return m_model->dataSource();
+}
+
+void PSImageBrowserView::reloadData()
+{
+    m_requestedRows.clear();
+    m_model->reloadData();
+}
+
+float PSImageBrowserView::zoomValueForPreviewSize(qint32 previewSize, float current)
+{
+    switch (previewSize) {
+    case 0:
+        return 0.2f;
+    case 1:
+        return 0.35f;
+    case 2:
+        return 0.6f;
+    default:
+        return current;
+    }
+}
+
+void PSImageBrowserView::setPreviewSize(qint32 previewSize)
+{
+    m_previewSize = previewSize;
+    setZoomValue(zoomValueForPreviewSize(previewSize, m_zoomValue));
+    setCellsStyleMask(CellsStyleShadowed);
+}
+
+void PSImageBrowserView::setZoomValue(float zoom)
+{
+    const float clamped = std::clamp(zoom, 0.0f, 1.0f);
+    if (clamped == m_zoomValue && gridSize().isValid())
+        return;
+    m_zoomValue = clamped;
+    updateGridSize();
+}
+
+int PSImageBrowserView::cellSide() const
+{
+    // Never so small that a photo could not be seen at all.
+    return std::max(32, int(std::lround(largestCellSize() * double(m_zoomValue))));
+}
+
+int PSImageBrowserView::layoutWidth() const
+{
+    // The width the list lays its items out in: the viewport without scroll bars, less room for
+    // the vertical one whether it shows yet or not (so the columns do not change when it
+    // appears).
+    const bool overlaps = style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, nullptr,
+                                               verticalScrollBar()) != 0;
+    const int scroller =
+        overlaps ? 0
+                 : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    return std::max(1, maximumViewportSize().width() - scroller);
+}
+
+void PSImageBrowserView::updateGridSize()
+{
+    const int side = cellSide();
+    const int available = layoutWidth();
+    // The list wraps an item that would reach the last pixel of the width, so one pixel stays
+    // free.
+    const int usable = std::max(1, available - 1);
+    const int columns = std::max(1, usable / (side + minimumSpacing()));
+    // The room left over is shared out between the columns, so the grid fills the width.
+    const int width = std::max(side + minimumSpacing(), usable / columns);
+    const QSize grid(width, side + minimumSpacing());
+    if (grid != gridSize()) {
+        setGridSize(grid);
+        scheduleThumbnailRequests();
+    }
+    verticalScrollBar()->setSingleStep(std::max(20, grid.height() / 4));
+}
+
+QRectF PSImageBrowserView::cellFrameInItemRect(const QRect &itemRect) const
+{
+    const qreal side = cellSide();
+    return {itemRect.x() + std::floor((itemRect.width() - side) / 2),
+            itemRect.y() + std::floor((itemRect.height() - side) / 2), side, side};
+}
+
+PSImageBrowserCell::Appearance PSImageBrowserView::cellAppearance() const
+{
+    PSImageBrowserCell::Appearance appearance;
+    const QWidget *top = window();
+    appearance.fullScreen = top && top->isFullScreen();
+    appearance.dark = m_darkAppearance;
+    if (const auto *appWindow = qobject_cast<const GFAppWindow *>(top))
+        appearance.dark =
+            appearance.dark || appWindow->appearance() == GFAppWindow::Appearance::VibrantDark;
+    return appearance;
+}
+
+void PSImageBrowserView::setDarkAppearance(bool dark)
+{
+    m_darkAppearance = dark;
+    viewport()->update();
+}
+
+void PSImageBrowserView::setBackgroundColor(const QColor &color)
+{
+    // The view paints its background itself; a see-through one lets the window's show.
+    m_backgroundColor = color;
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    viewport()->update();
+}
+
+void PSImageBrowserView::setContentInsets(int top)
+{
+    setViewportMargins(0, std::max(0, top), 0, 0);
+    updateGridSize();
+}
+
+void PSImageBrowserView::paintEvent(QPaintEvent *event)
+{
+    if (m_backgroundColor.isValid() && m_backgroundColor.alpha() > 0) {
+        QPainter painter(viewport());
+        painter.fillRect(viewport()->rect(), m_backgroundColor);
+    }
+    QListView::paintEvent(event);
+}
+
+QList<quint64> PSImageBrowserView::selectionIndexes() const
+{
+    QList<quint64> indexes;
+    if (!selectionModel())
+        return indexes;
+    for (const QModelIndex &index : selectionModel()->selectedIndexes())
+        indexes << quint64(index.row());
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    return indexes;
+}
+
+void PSImageBrowserView::setSelectionIndexes(const QList<quint64> &indexes, bool extendSelection)
+{
+    QItemSelection selection;
+    const int count = m_model->rowCount();
+    for (const quint64 index : indexes) {
+        if (index < quint64(count)) {
+            const QModelIndex item = m_model->index(int(index));
+            selection.select(item, item);
+        }
+    }
+    selectionModel()->select(selection, extendSelection ? QItemSelectionModel::Select
+                                                        : QItemSelectionModel::ClearAndSelect);
+}
+
+QRect PSImageBrowserView::itemFrameAtIndex(quint64 index) const
+{
+    if (index >= quint64(m_model->rowCount()))
+        return {};
+    return visualRect(m_model->index(int(index)));
+}
+
+QRectF PSImageBrowserView::imageFrameAtIndex(quint64 index) const
+{
+    const QRect item = itemFrameAtIndex(index);
+    if (item.isNull())
+        return {};
+    const QModelIndex model = m_model->index(int(index));
+    const QImage image = model.data(PSImageBrowserModel::ThumbnailRole).value<QImage>();
+    return PSImageBrowserCell(cellFrameInItemRect(item), QSizeF(image.size()),
+                              PSImageBrowserCell::NoImage, false, false, false)
+        .imageFrame();
+}
+
+std::pair<int, int> PSImageBrowserView::visibleItemRange() const
+{
+    const int count = m_model->rowCount();
+    if (count == 0 || gridSize().isEmpty())
+        return {0, 0};
+    // The grid is regular: the first row tells how many columns the list laid out and the
+    // second where rows follow; the scroll position does the rest.
+    const QRect first = rectForIndex(m_model->index(0));
+    int columns = 1;
+    while (columns < count && rectForIndex(m_model->index(columns)).top() == first.top())
+        ++columns;
+    const int pitch = columns < count
+                          ? std::max(1, rectForIndex(m_model->index(columns)).top() - first.top())
+                          : std::max(1, gridSize().height());
+    const int top = verticalOffset() - first.top();
+    const int firstRow = std::max(0, top / pitch);
+    const int lastRow = std::max(0, (top + viewport()->height() - 1) / pitch);
+    const qint64 begin = std::min<qint64>(qint64(firstRow) * columns, count);
+    const qint64 end = std::min<qint64>(qint64(lastRow + 1) * columns, count);
+    return {int(begin), int(end)};
+}
+
+FreedesktopThumbnailStore::SizeClass PSImageBrowserView::thumbnailSizeClass() const
+{
+    const qreal ratio = devicePixelRatioF();
+    const qreal side = cellSide() - 2 * PSImageBrowserCell::imageMarginForSide(cellSide());
+    return FreedesktopThumbnailStore::sizeClassForPixels(int(std::ceil(side * ratio)));
+}
+
+void PSImageBrowserView::scheduleThumbnailRequests()
+{
+    m_requestTimer.start();
+}
+
+void PSImageBrowserView::requestVisibleThumbnails()
+{
+    m_requestTimer.stop();
+    const auto [begin, end] = visibleItemRange();
+    const FreedesktopThumbnailStore::SizeClass sizeClass = thumbnailSizeClass();
+    std::vector<ThumbnailLoader::Request> requests;
+    m_requestedRows.clear();
+    for (int row = begin; row < end; ++row) {
+        const PSPhotostreamEntity::Pointer entity = m_model->entityAt(row);
+        if (!entity || (entity->isMetaEntity() && !entity->image().isNull()))
+            continue;
+        const QString path = entity->path();
+        m_requestedRows.emplace_back(row, path);
+        if (!m_cache.satisfies(path, sizeClass))
+            requests.push_back({path, sizeClass});
+    }
+    m_loader->setWanted(requests);
+    emit thumbnailsRequested(int(requests.size()));
+}
+
+void PSImageBrowserView::thumbnailLoaded(const QString &path,
+                                         FreedesktopThumbnailStore::SizeClass sizeClass,
+                                         const QImage &image)
+{
+    // A smaller thumbnail never replaces a larger one that arrived first.
+    const ThumbnailCache::Entry *existing = m_cache.find(path);
+    if (existing && !existing->failed && !image.isNull() &&
+        int(existing->sizeClass) > int(sizeClass))
+        return;
+    m_cache.insert(path, image, sizeClass);
+    for (const auto &[row, requestedPath] : m_requestedRows) {
+        if (requestedPath == path)
+            m_model->thumbnailChanged(row);
+    }
+}
+
+void PSImageBrowserView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    updateGridSize();
+    scheduleThumbnailRequests();
+}
+
+void PSImageBrowserView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    scheduleThumbnailRequests();
+}
+
+void PSImageBrowserView::selectionChanged(const QItemSelection &selected,
+                                          const QItemSelection &deselected)
+{
+    QListView::selectionChanged(selected, deselected);
+    if (m_delegate)
+        m_delegate->imageBrowserSelectionDidChange(this);
+}
+
+void PSImageBrowserView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        event->accept();
+        return;
+    }
+    // Enter opens the item as a double click would; Return belongs to the window.
+    if (event->key() == Qt::Key_Enter && currentIndex().isValid() && m_delegate) {
+        m_delegate->cellWasDoubleClickedAtIndex(this, quint64(currentIndex().row()));
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void PSImageBrowserView::mousePressEvent(QMouseEvent *event)
+{
+    // A right click leaves the selection alone: the context menu covers the selection when the
+    // clicked photo belongs to it.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
+void PSImageBrowserView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid() || !m_delegate) {
+        event->ignore();
+        return;
+    }
+    m_delegate->cellWasRightClickedAtIndex(this, quint64(index.row()), event->globalPos());
+    event->accept();
+}
+
+int PSImageBrowserView::draggingSourceOperationMask(DraggingContext context)
+{
+    if (context == DraggingContext::OutsideApplication)
+        return DragOperationCopy;
+    return DragOperationCopy | DragOperationLink | DragOperationGeneric | DragOperationPrivate;
+}
+
+Qt::DropActions PSImageBrowserView::dropActionsForOperationMask(int mask)
+{
+    Qt::DropActions actions = Qt::IgnoreAction;
+    if (mask & DragOperationCopy)
+        actions |= Qt::CopyAction;
+    if (mask & DragOperationLink)
+        actions |= Qt::LinkAction;
+    // Generic and private operations are the application's own affair: a move among its views.
+    if (mask & (DragOperationGeneric | DragOperationPrivate))
+        actions |= Qt::MoveAction;
+    return actions;
+}
+
+void PSImageBrowserView::startDrag(Qt::DropActions)
+{
+    QModelIndexList indexes = selectedIndexes();
+    if (indexes.isEmpty())
+        return;
+    std::unique_ptr<QMimeData> mime(m_model->mimeData(indexes));
+    if (!mime)
+        return;
+    auto *drag = new QDrag(this); // owned by the view, deleted by Qt when the drag ends
+    drag->setMimeData(mime.release());
+    const QModelIndex pressed = currentIndex().isValid() ? currentIndex() : indexes.first();
+    const QImage image = pressed.data(PSImageBrowserModel::ThumbnailRole).value<QImage>();
+    if (!image.isNull()) {
+        const QPixmap pixmap = QPixmap::fromImage(
+            image.scaled(QSize(96, 96), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        drag->setPixmap(pixmap);
+        drag->setHotSpot(QPoint(pixmap.width() / 2, pixmap.height() / 2));
+    }
+    // A drag cannot know where it will end when it starts. Other programs must only ever copy
+    // the photos (a move would take them out of the photo folder), so the drag offers what a
+    // drag outside the application may do; nothing inside the application accepts photos.
+    drag->exec(dropActionsForOperationMask(
+                   draggingSourceOperationMask(DraggingContext::OutsideApplication)),
+               Qt::CopyAction);
+}
+
+void PSImageBrowserView::copy()
+{
+    if (!dataSource())
+        return;
+    const bool asFiles =
+        !m_defaults || m_defaults->defaults().boolForKey(BrowserDefaults::copyAsFiles());
+    QList<QUrl> urls;
+    QStringList paths;
+    QImage image;
+    for (const quint64 index : selectionIndexes()) {
+        const PSPhotostreamEntity::Pointer entity = m_model->entityAt(int(index));
+        // The meta entry is a control of the grid, not a photo.
+        if (!entity || entity->isMetaEntity())
+            continue;
+        if (asFiles) {
+            const QUrl url = platform::FileUri::urlForPath(entity->path());
+            if (!url.isValid())
+                continue;
+            urls << url;
+            paths << entity->path();
+        } else {
+            // Only the first photo reaches the clipboard, so later ones are not even loaded.
+            entity->loadImage();
+            image = entity->image();
+            if (!image.isNull())
+                break;
+        }
+    }
+    if (asFiles ? urls.isEmpty() : image.isNull())
+        return;
+
+    auto mime = std::make_unique<QMimeData>();
+    if (asFiles) {
+        mime->setUrls(urls);
+        mime->setText(paths.join(QLatin1Char('\n')));
+        // File managers paste these as copies of the files.
+        QByteArray copied("copy");
+        for (const QUrl &url : std::as_const(urls))
+            copied += '\n' + url.toEncoded();
+        mime->setData(QStringLiteral("x-special/gnome-copied-files"), copied);
+    } else {
+        mime->setImageData(image);
+    }
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setMimeData(mime.release()); // the clipboard takes it over
+}
+
+} // namespace browser

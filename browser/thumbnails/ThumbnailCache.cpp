@@ -1,0 +1,75 @@
+#include "browser/thumbnails/ThumbnailCache.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace browser {
+
+namespace {
+
+// Even a failure costs its key and bookkeeping.
+constexpr qint64 minimumCostKilobytes = 1;
+
+qint64 costKilobytes(const QImage &image)
+{
+    return std::max(minimumCostKilobytes, qint64(image.sizeInBytes() / 1024));
+}
+
+} // namespace
+
+ThumbnailCache::ThumbnailCache(qint64 budgetBytes)
+    : m_budgetBytes(std::max<qint64>(budgetBytes, 1024))
+    , m_entries(qsizetype(m_budgetBytes / 1024))
+{}
+
+const ThumbnailCache::Entry *ThumbnailCache::find(const QString &path) const
+{
+    return m_entries.object(path);
+}
+
+bool ThumbnailCache::satisfies(const QString &path,
+                               FreedesktopThumbnailStore::SizeClass sizeClass) const
+{
+    const Entry *entry = m_entries.object(path);
+    return entry && (entry->failed || int(entry->sizeClass) >= int(sizeClass));
+}
+
+void ThumbnailCache::insert(const QString &path, const QImage &image,
+                            FreedesktopThumbnailStore::SizeClass sizeClass)
+{
+    if (image.isNull()) {
+        insertFailure(path);
+        return;
+    }
+    const qint64 cost = costKilobytes(image);
+    // The cache owns its entries from here on.
+    m_entries.insert(path, new Entry{image, sizeClass, false}, qsizetype(cost));
+}
+
+void ThumbnailCache::insertFailure(const QString &path)
+{
+    m_entries.insert(path, new Entry{QImage(), FreedesktopThumbnailStore::SizeClass::Normal, true},
+                     qsizetype(minimumCostKilobytes));
+}
+
+void ThumbnailCache::forget(const QString &path)
+{
+    m_entries.remove(path);
+}
+
+void ThumbnailCache::clear()
+{
+    m_entries.clear();
+}
+
+qint64 ThumbnailCache::usedBytes() const
+{
+    return qint64(m_entries.totalCost()) * 1024;
+}
+
+int ThumbnailCache::count() const
+{
+    return int(m_entries.count());
+}
+
+} // namespace browser

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "browser/thumbnails/FreedesktopThumbnailStore.h"
+
+#include <QCache>
+#include <QImage>
+#include <QString>
+
+namespace browser {
+
+// The thumbnails the grid has in memory, by photo path, within a fixed budget of bytes: the
+// least recently used ones go first when a new one would exceed it. Also remembers which photos
+// could not be decoded, so they are not tried again on every scroll.
+//
+// Main thread only.
+class ThumbnailCache
+{
+public:
+    struct Entry
+    {
+        QImage image; // null for a photo that could not be decoded
+        FreedesktopThumbnailStore::SizeClass sizeClass =
+            FreedesktopThumbnailStore::SizeClass::Normal;
+        bool failed = false;
+    };
+
+    explicit ThumbnailCache(qint64 budgetBytes = defaultBudgetBytes());
+
+    static qint64 defaultBudgetBytes() { return qint64(128) * 1024 * 1024; }
+
+    // The entry for `path`, or null. Valid until the next insertion.
+    const Entry *find(const QString &path) const;
+    // True when an entry exists and is good enough for `sizeClass` (a failure always is: the file
+    // is not tried again until it is forgotten).
+    bool satisfies(const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass) const;
+
+    void insert(const QString &path, const QImage &image,
+                FreedesktopThumbnailStore::SizeClass sizeClass);
+    void insertFailure(const QString &path);
+    void forget(const QString &path);
+    void clear();
+
+    qint64 budgetBytes() const { return m_budgetBytes; }
+    qint64 usedBytes() const;
+    int count() const;
+
+private:
+    qint64 m_budgetBytes;
+    // Costs in kilobytes, so the budget fits the cache's int.
+    mutable QCache<QString, Entry> m_entries;
+};
+
+} // namespace browser

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "browser/thumbnails/FreedesktopThumbnailStore.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace browser {
+
+// Makes thumbnails on worker threads, in the order the view wants them: the view hands over the
+// thumbnails of the items it shows now, and that list replaces whatever was still waiting, so
+// items that scrolled out of sight are never decoded and the visible ones always come first.
+// Thumbnails already being made finish and are reported all the same.
+//
+// Main thread only (results are delivered on it); the producer runs on the workers. Destroying
+// the loader drops what is waiting and waits for the thumbnails being made.
+class ThumbnailLoader : public QObject
+{
+    Q_OBJECT
+public:
+    struct Request
+    {
+        QString path;
+        FreedesktopThumbnailStore::SizeClass sizeClass =
+            FreedesktopThumbnailStore::SizeClass::Normal;
+    };
+    struct Produced
+    {
+        QImage image; // null: the file cannot be decoded
+        bool fromStore = false;
+    };
+    // Makes one thumbnail; called on a worker thread, possibly several at once.
+    using Producer = std::function<Produced(const Request &)>;
+
+    // Thumbnails from the desktop's thumbnail cache, or decoded and stored there.
+    explicit ThumbnailLoader(QObject *parent = nullptr);
+    ThumbnailLoader(Producer producer, int threads, QObject *parent = nullptr);
+    ~ThumbnailLoader() override;
+
+    // Replaces the waiting requests by `requests`, in this order. A request for a path that is
+    // being made right now is not queued again.
+    void setWanted(const std::vector<Request> &requests);
+    // Requests waiting for a worker.
+    int waitingCount() const;
+    // Requests waiting or being made.
+    int pendingCount() const;
+    // Thumbnails made so far, and how many of them came from the thumbnail cache.
+    qint64 producedCount() const { return m_produced; }
+    qint64 fromStoreCount() const { return m_fromStore; }
+
+signals:
+    // A thumbnail is ready; `image` is null when the file cannot be decoded.
+    void thumbnailLoaded(const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
+                         const QImage &image, bool fromStore);
+
+private:
+    struct Shared;
+
+    void startWorkers();
+    void deliver(const Request &request, const Produced &produced);
+
+    std::shared_ptr<Shared> m_shared;
+    QThreadPool m_pool;
+    int m_threads;
+    qint64 m_produced = 0;
+    qint64 m_fromStore = 0;
+};
+
+} // namespace browser

@@ -1,0 +1,54 @@
+#include "browser/thumbnails/ThumbnailProducer.h"
+
+#include "photolibrary/PhotoImageLoader.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace browser {
+
+ThumbnailProducer::ThumbnailProducer(std::optional<FreedesktopThumbnailStore> store)
+    : m_store(std::move(store))
+{}
+
+QSize ThumbnailProducer::thumbnailSize(const QSize &imageSize,
+                                       FreedesktopThumbnailStore::SizeClass sizeClass)
+{
+    if (imageSize.isEmpty())
+        return {};
+    const int limit = FreedesktopThumbnailStore::pixelsForSizeClass(sizeClass);
+    const int longer = std::max(imageSize.width(), imageSize.height());
+    if (longer <= limit)
+        return imageSize;
+    const double scale = double(limit) / longer;
+    return {std::max(1, int(std::lround(imageSize.width() * scale))),
+            std::max(1, int(std::lround(imageSize.height() * scale)))};
+}
+
+ThumbnailProducer::Result
+ThumbnailProducer::produce(const QString &photoPath,
+                           FreedesktopThumbnailStore::SizeClass sizeClass) const
+{
+    if (m_store) {
+        QImage cached = m_store->read(photoPath, sizeClass);
+        if (!cached.isNull()) {
+            // A thumbnail of a larger class is brought down to the size asked for.
+            const QSize wanted = thumbnailSize(cached.size(), sizeClass);
+            if (wanted != cached.size())
+                cached = cached.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            return {cached, true};
+        }
+    }
+    const std::optional<QSize> original = photolibrary::PhotoImageLoader::displaySize(photoPath);
+    if (!original)
+        return {};
+    const QImage image =
+        photolibrary::PhotoImageLoader::loadScaled(photoPath, thumbnailSize(*original, sizeClass));
+    if (image.isNull())
+        return {};
+    if (m_store)
+        m_store->write(photoPath, sizeClass, image, *original);
+    return {image, false};
+}
+
+} // namespace browser
