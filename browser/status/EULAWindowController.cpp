@@ -67,16 +67,9 @@ void EULAWindowController::loadWindow()
     m_window->setWindowModality(Qt::ApplicationModal);
     m_window->setWindowTitle(StatusLook::text(QStringLiteral("eulaWindowTitle")));
 
-    auto *title = new QLabel(StatusLook::text(QStringLiteral("eulaTitle")), m_window);
-    title->setObjectName(QStringLiteral("eulaTitle"));
-    title->setFont(StatusLook::headingFont(5));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    auto *intro = new QLabel(StatusLook::text(QStringLiteral("eulaIntro")), m_window);
-    intro->setObjectName(QStringLiteral("eulaIntro"));
-    intro->setFont(StatusLook::bodyFont());
-    intro->setTextFormat(Qt::PlainText);
-    intro->setWordWrap(true);
+    auto *title =
+        StatusLook::label(QStringLiteral("eulaTitle"), StatusLook::headingFont(5), m_window);
+    auto *intro = StatusLook::label(QStringLiteral("eulaIntro"), StatusLook::bodyFont(), m_window);
 
     m_textView = new QTextBrowser(m_window);
     m_textView->setObjectName(QStringLiteral("eulaText"));
@@ -88,17 +81,11 @@ void EULAWindowController::loadWindow()
 
     m_checkbox = new QCheckBox(m_window);
     m_checkbox->setObjectName(QStringLiteral("eulaCheckboxButton"));
-    m_quitButton = new QPushButton(m_window);
-    m_quitButton->setObjectName(QStringLiteral("eulaQuitButton"));
+    m_quitButton = StatusLook::button(QStringLiteral("eulaQuitButton"), m_window);
     m_quitButton->setAutoDefault(false);
-    m_agreeButton = new QPushButton(m_window);
-    m_agreeButton->setObjectName(QStringLiteral("eulaAgreeButton"));
+    m_agreeButton = StatusLook::button(QStringLiteral("eulaAgreeButton"), m_window);
     m_agreeButton->setDefault(true);
     m_agreeButton->setEnabled(false);
-    for (QPushButton *button : {m_quitButton, m_agreeButton}) {
-        button->setMinimumWidth(96);
-        button->setMinimumHeight(28);
-    }
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);

@@ -84,21 +84,13 @@ EmptyPhotostreamViewController::EmptyPhotostreamViewController(const platform::W
 
     m_picture = new QLabel(m_view);
     m_picture->setAlignment(Qt::AlignCenter);
-    m_title = new QLabel(StatusLook::text(QStringLiteral("emptyTitle")), m_view);
-    m_title->setObjectName(QStringLiteral("emptyTitle"));
-    m_title->setFont(StatusLook::headingFont(7));
-    m_title->setTextFormat(Qt::PlainText);
+    m_title = StatusLook::label(QStringLiteral("emptyTitle"), StatusLook::headingFont(7), m_view);
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setWordWrap(true);
-    m_text = new QLabel(m_view);
-    m_text->setObjectName(QStringLiteral("emptyText"));
-    m_text->setFont(StatusLook::bodyFont());
-    m_text->setTextFormat(Qt::RichText);
+    m_text = StatusLook::label(QStringLiteral("emptyText"), StatusLook::bodyFont(), m_view);
+    m_text->setTextFormat(Qt::RichText); // the folder stands out from the words around it
     m_text->setAlignment(Qt::AlignCenter);
-    m_text->setWordWrap(true);
-    m_learnMore = new QPushButton(StatusLook::text(QStringLiteral("emptyLearnMore")), m_view);
-    m_learnMore->setObjectName(QStringLiteral("emptyLearnMore"));
-    m_learnMore->setMinimumSize(120, 28);
+    m_learnMore = StatusLook::button(QStringLiteral("emptyLearnMore"), m_view);
+    m_learnMore->setMinimumWidth(120);
     connect(m_learnMore, &QPushButton::clicked, this, &EmptyPhotostreamViewController::learnMore);
 
     // A column of readable width in the middle of the area, a little above its centre.
@@ -113,9 +105,6 @@ EmptyPhotostreamViewController::EmptyPhotostreamViewController(const platform::W
     column->addWidget(m_text);
     column->addSpacing(10);
     column->addWidget(m_learnMore, 0, Qt::AlignHCenter);
-    for (QWidget *widget : {static_cast<QWidget *>(m_picture), static_cast<QWidget *>(m_title),
-                            static_cast<QWidget *>(m_text), static_cast<QWidget *>(m_learnMore)})
-        widget->setParent(content);
     auto *layout = new QGridLayout(m_view);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setRowStretch(0, 2);

@@ -12,37 +12,20 @@
 namespace browser {
 
 ScanProgressViewController::ScanProgressViewController(QObject *parent)
-    : QObject(parent)
+    : SheetController(parent)
 {}
-
-ScanProgressViewController::~ScanProgressViewController()
-{
-    delete m_sheet.data();
-}
 
 void ScanProgressViewController::beginSheet(QWidget *window)
 {
-    if (m_sheet || !window)
+    SheetWindow *sheet = createSheet(window, 440, QStringLiteral("ScanProgressView"),
+                                     QStringLiteral("progressTitle"));
+    if (!sheet)
         return;
-    m_sheet = new SheetWindow(window, 440);
-    m_sheet->setObjectName(QStringLiteral("ScanProgressView"));
-    m_sheet->setWindowTitle(StatusLook::text(QStringLiteral("progressTitle")));
     // The scan goes on whatever the person presses: only the scan's end takes the sheet away.
-    m_sheet->setDismissable(false);
-    m_sheet->setAppearance(m_appearance);
-
-    auto *title = new QLabel(StatusLook::text(QStringLiteral("progressTitle")), m_sheet);
-    title->setObjectName(QStringLiteral("progressTitle"));
-    title->setFont(StatusLook::headingFont(3));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    m_label = new QLabel(m_sheet);
-    m_label->setObjectName(QStringLiteral("progressText"));
-    m_label->setFont(StatusLook::bodyFont());
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setWordWrap(true);
-    m_spinner = new BusySpinner(m_sheet);
-    m_bar = new QProgressBar(m_sheet);
+    sheet->setDismissable(false);
+    m_label = StatusLook::label(QStringLiteral("progressText"), StatusLook::bodyFont(), sheet);
+    m_spinner = new BusySpinner(sheet);
+    m_bar = new QProgressBar(sheet);
     m_bar->setObjectName(QStringLiteral("progressBar"));
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(8);
@@ -51,39 +34,29 @@ void ScanProgressViewController::beginSheet(QWidget *window)
     barPolicy.setRetainSizeWhenHidden(true);
     m_bar->setSizePolicy(barPolicy);
 
-    auto *layout = new QGridLayout(m_sheet);
+    auto *layout = new QGridLayout(sheet);
     layout->setContentsMargins(24, 22, 24, 22);
     layout->setHorizontalSpacing(16);
     layout->setVerticalSpacing(6);
     layout->addWidget(m_spinner, 0, 0, 2, 1, Qt::AlignTop);
-    layout->addWidget(title, 0, 1);
+    layout->addWidget(
+        StatusLook::label(QStringLiteral("progressTitle"), StatusLook::headingFont(3), sheet), 0,
+        1);
     layout->addWidget(m_label, 1, 1);
     layout->addItem(new QSpacerItem(0, 8), 2, 1);
     layout->addWidget(m_bar, 3, 1);
     layout->setColumnStretch(1, 1);
 
     updateContent();
-    m_sheet->show();
+    sheet->show();
     m_spinner->startAnimation();
 }
 
 void ScanProgressViewController::endSheet()
 {
-    if (!m_sheet)
-        return;
-    m_spinner->stopAnimation();
-    m_sheet->done(QDialog::Accepted);
-    m_sheet->hide();
-    m_sheet->deleteLater();
-    m_sheet.clear();
-    m_label = nullptr;
-    m_bar = nullptr;
-    m_spinner = nullptr;
-}
-
-bool ScanProgressViewController::isSheetShown() const
-{
-    return m_sheet && m_sheet->isVisible();
+    if (sheet())
+        m_spinner->stopAnimation();
+    orderOut();
 }
 
 void ScanProgressViewController::setLoadedOfItems(int loaded, int total)
@@ -91,20 +64,8 @@ void ScanProgressViewController::setLoadedOfItems(int loaded, int total)
     m_loaded = loaded;
     m_total = total;
     updateContent();
-    if (m_sheet)
+    if (sheet())
         m_spinner->startAnimation();
-}
-
-void ScanProgressViewController::setAppearance(GFAppWindow::Appearance appearance)
-{
-    m_appearance = appearance;
-    if (m_sheet)
-        m_sheet->setAppearance(appearance);
-}
-
-QWidget *ScanProgressViewController::sheetWindow() const
-{
-    return m_sheet;
 }
 
 QString ScanProgressViewController::progressText() const
@@ -116,7 +77,7 @@ QString ScanProgressViewController::progressText() const
 
 void ScanProgressViewController::updateContent()
 {
-    if (!m_sheet)
+    if (!sheet())
         return;
     m_label->setText(progressText());
     m_bar->setVisible(m_total > 0);

@@ -3,6 +3,8 @@
 #include "platform/StringTable.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 
 namespace browser {
 
@@ -94,6 +96,24 @@ QFont StatusLook::headingFont(qreal extraPoints)
 QFont StatusLook::bodyFont()
 {
     return grownFont(1);
+}
+
+QLabel *StatusLook::label(const QString &key, const QFont &font, QWidget *parent)
+{
+    auto *label = new QLabel(text(key), parent);
+    label->setObjectName(key);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText); // a "<" in a text is a "<", not markup
+    label->setWordWrap(true);
+    return label;
+}
+
+QPushButton *StatusLook::button(const QString &key, QWidget *parent)
+{
+    auto *button = new QPushButton(text(key), parent);
+    button->setObjectName(key);
+    button->setMinimumSize(96, 28);
+    return button;
 }
 
 } // namespace browser

@@ -7,6 +7,10 @@
 #include <QPalette>
 #include <QString>
 
+class QLabel;
+class QPushButton;
+class QWidget;
+
 namespace browser {
 
 // What the status and first-run screens share: their texts from the "UI" table and their colours
@@ -29,6 +33,11 @@ public:
     static QFont headingFont(qreal extraPoints);
     // Running text, one point above the application's font size so it reads easily.
     static QFont bodyFont();
+
+    // A word-wrapped label of plain text showing the text of `key`, named after the key.
+    static QLabel *label(const QString &key, const QFont &font, QWidget *parent);
+    // A push button titled with the text of `key`, named after the key, of a comfortable size.
+    static QPushButton *button(const QString &key, QWidget *parent);
 };
 
 } // namespace browser

@@ -1,5 +1,6 @@
 #include "FakeImageBrowserDataSource.h"
 #include "GalleryPhotos.h"
+#include "WindowBackground.h"
 
 #include "browser/bus/NotificationCenter.h"
 #include "browser/grid/PSImageBrowserModel.h"
@@ -23,36 +24,6 @@
 using namespace browser;
 
 namespace {
-
-// The window's background: a fine grain on light grey, or black in the dark look.
-class WindowBackground : public QWidget
-{
-public:
-    bool dark = false;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        if (dark) {
-            painter.fillRect(rect(), Qt::black);
-            return;
-        }
-        static const QImage grain = [] {
-            QImage tile(128, 128, QImage::Format_RGB32);
-            quint32 noise = 7;
-            for (int y = 0; y < tile.height(); ++y) {
-                for (int x = 0; x < tile.width(); ++x) {
-                    noise = noise * 1664525u + 1013904223u;
-                    const int v = 234 + int(noise >> 29);
-                    tile.setPixel(x, y, qRgb(v, v, v));
-                }
-            }
-            return tile;
-        }();
-        painter.fillRect(rect(), QBrush(grain));
-    }
-};
 
 // Where the pictures go: the build tree's tests/artifacts.
 QString artifactsFolder()

@@ -1,3 +1,5 @@
+#include "WindowBackground.h"
+
 #include "browser/settings/UserDefaults.h"
 #include "browser/status/EULAWindowController.h"
 #include "browser/status/EmptyPhotostreamViewController.h"
@@ -47,36 +49,6 @@ public:
     {
         opened << url;
         return true;
-    }
-};
-
-// The stand-in main window's background: a fine grain on light grey, or black in the dark look.
-class WindowBackground : public QWidget
-{
-public:
-    bool dark = false;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        if (dark) {
-            painter.fillRect(rect(), Qt::black);
-            return;
-        }
-        static const QImage grain = [] {
-            QImage tile(128, 128, QImage::Format_RGB32);
-            quint32 noise = 7;
-            for (int y = 0; y < tile.height(); ++y) {
-                for (int x = 0; x < tile.width(); ++x) {
-                    noise = noise * 1664525u + 1013904223u;
-                    const int v = 234 + int(noise >> 29);
-                    tile.setPixel(x, y, qRgb(v, v, v));
-                }
-            }
-            return tile;
-        }();
-        painter.fillRect(rect(), QBrush(grain));
     }
 };
 
