@@ -52,6 +52,29 @@ void GFUserNotificationHandler::postUserNotificationForNumberOfNewEntities(
     m_center->deliver(notification);
 }
 
+bool GFUserNotificationHandler::isAvailable() const
+{
+    return m_center->isAvailable();
+}
+
+void GFUserNotificationHandler::postInitialScanNotification()
+{
+    if (!m_center->isAvailable())
+        return;
+    m_center->removeAllDeliveredNotifications();
+    platform::UserNotification notification;
+    notification.title = uiText("initialScanFinished");
+    notification.informativeText = uiText("clickNotificationToShowAll");
+    notification.actionButtonTitle = uiText("actionButtonTitle");
+    notification.desktopEntry = QStringLiteral("me.tessaly.glimmerfold");
+    m_center->deliver(notification);
+}
+
+void GFUserNotificationHandler::removeAllDeliveredNotifications()
+{
+    m_center->removeAllDeliveredNotifications();
+}
+
 QString GFUserNotificationHandler::commandForUserInfo(const QVariantMap &userInfo)
 {
     if (userInfo.isEmpty())

@@ -29,8 +29,15 @@ public:
                               QObject *parent = nullptr);
     ~GFUserNotificationHandler() override;
 
+    // False when the desktop offers no notifications.
+    bool isAvailable() const;
     // Nothing for 0 photos or when the desktop has no notifications.
     void postUserNotificationForNumberOfNewEntities(quint64 count, const QImage &previewImage);
+    // Tells that the first scan of the library has finished; a click shows the browser. Earlier
+    // notifications of this program are taken away first.
+    void postInitialScanNotification();
+    // Takes away every notification of this program that still stands.
+    void removeAllDeliveredNotifications();
     // What a click does: removes this program's notifications and opens the command URL.
     void handleUserNotification(const QVariantMap &userInfo);
 

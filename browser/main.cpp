@@ -1,7 +1,5 @@
-#include "browser/bus/TimerScheduler.h"
-#include "browser/commands/HeadlessUrlCommandTarget.h"
+#include "browser/app/BrowserApplication.h"
 #include "browser/commands/SingleInstance.h"
-#include "browser/commands/UrlCommandDispatcher.h"
 #include "browser/settings/BrowserDefaults.h"
 #include "browser/settings/UserDefaults.h"
 #include "platform/DBusInstanceChannel.h"
@@ -10,21 +8,21 @@
 #include <QApplication>
 #include <QDBusConnection>
 
-// The browser's entry point. It registers the default preferences, keeps to one running instance
-// per session (a later start hands its URL, the scheme handler's argument, to the running one and
-// ends) and obeys the URL commands it receives.
+// The browser's entry point. It registers the default preferences and keeps to one running
+// instance per session: a later start hands its URL (the scheme handler's argument) to the
+// running browser and ends. The first one builds the application and obeys the URLs it receives.
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Glimmerfold"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Glimmerfold"));
+    QApplication::setDesktopFileName(QStringLiteral("me.tessaly.glimmerfold"));
     QApplication::setApplicationVersion(QStringLiteral(GLIMMERFOLD_VERSION));
-    QApplication::setQuitOnLastWindowClosed(false);
     platform::SystemLog::configure(platform::SystemLog::Flavour::Application,
                                    std::make_unique<platform::DiagnosticSink>());
 
     browser::BrowserDefaults::registerDefaults(browser::UserDefaults::standardUserDefaults());
 
-    const QString argument = app.arguments().value(1);
     platform::DBusInstanceChannel channel(QDBusConnection::sessionBus());
     switch (browser::SingleInstance::enforce(
         channel, browser::SingleInstance::handOverUrl(app.arguments()))) {
@@ -36,12 +34,9 @@ int main(int argc, char *argv[])
         break;
     }
 
-    browser::HeadlessUrlCommandTarget target;
-    browser::UrlCommandDispatcher dispatcher(target, browser::TimerScheduler::shared());
-    QObject::connect(&channel, &platform::InstanceChannel::urlReceived, &dispatcher,
-                     &browser::UrlCommandDispatcher::handleURL);
-    // Started by the scheme handler while no browser ran: obey the URL it was opened with.
-    if (!argument.isEmpty())
-        dispatcher.handleURL(argument);
+    browser::BrowserApplication browser;
+    QObject::connect(&channel, &platform::InstanceChannel::urlReceived, &browser,
+                     &browser::BrowserApplication::handleURL);
+    browser.start(app.arguments().value(1));
     return app.exec();
 }

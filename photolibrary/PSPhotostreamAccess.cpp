@@ -96,7 +96,12 @@ PSPhotostreamAccess::PSPhotostreamAccess(Locations locations)
     : m_locations(std::move(locations))
 {
     manager().setDatabaseFilepath(m_locations.databasePath);
-    m_queue.enqueue([] { manager().database(); });
+    // Opened once to find or create the file, and closed at once: a connection left open while
+    // nothing runs would keep the other program waiting for its turn.
+    m_queue.enqueue([] {
+        manager().database();
+        manager().closeDatabase();
+    });
 }
 
 PSPhotostreamAccess::~PSPhotostreamAccess() = default;

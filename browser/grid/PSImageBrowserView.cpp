@@ -236,16 +236,32 @@ QList<quint64> PSImageBrowserView::selectionIndexes() const
 
 void PSImageBrowserView::setSelectionIndexes(const QList<quint64> &indexes, bool extendSelection)
 {
+    // Runs of consecutive indexes become one range each, so a large selection stays cheap.
+    QList<quint64> sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    const quint64 count = quint64(m_model->rowCount());
     QItemSelection selection;
-    const int count = m_model->rowCount();
-    for (const quint64 index : indexes) {
-        if (index < quint64(count)) {
-            const QModelIndex item = m_model->index(int(index));
-            selection.select(item, item);
-        }
+    for (qsizetype i = 0; i < sorted.size() && sorted[i] < count;) {
+        qsizetype last = i;
+        while (last + 1 < sorted.size() && sorted[last + 1] <= sorted[last] + 1 &&
+               sorted[last + 1] < count)
+            ++last;
+        selection.select(m_model->index(int(sorted[i])), m_model->index(int(sorted[last])));
+        i = last + 1;
     }
     selectionModel()->select(selection, extendSelection ? QItemSelectionModel::Select
                                                         : QItemSelectionModel::ClearAndSelect);
+}
+
+void PSImageBrowserView::setSelectedRange(quint64 location, quint64 length)
+{
+    const quint64 count = quint64(m_model->rowCount());
+    QItemSelection selection;
+    if (location < count && length > 0) {
+        const quint64 last = location + std::min(length, count - location) - 1;
+        selection.select(m_model->index(int(location)), m_model->index(int(last)));
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 QRect PSImageBrowserView::itemFrameAtIndex(quint64 index) const

@@ -100,6 +100,9 @@ public:
     // Selection by item indexes, in ascending order.
     QList<quint64> selectionIndexes() const;
     void setSelectionIndexes(const QList<quint64> &indexes, bool extendSelection);
+    // Replaces the selection with [location, location + length), cut to the items there are; one
+    // range whatever its length. An empty range clears the selection.
+    void setSelectedRange(quint64 location, quint64 length);
     // The item's rectangle in the viewport, and the cell frame and photo rectangle inside it.
     QRect itemFrameAtIndex(quint64 index) const;
     QRectF imageFrameAtIndex(quint64 index) const;

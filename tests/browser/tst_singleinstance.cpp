@@ -68,6 +68,10 @@ void TestSingleInstance::initTestCase()
 
 void TestSingleInstance::init()
 {
+    // The real program registers itself with the desktop: only ever in a home of the test's own.
+    if (qEnvironmentVariableIsSet("GLIMMERFOLD_NO_PRIVATE_HOME") &&
+        QByteArray(QTest::currentTestFunction()).toLower().contains("program"))
+        QSKIP("starts the browser program, which needs a private home folder");
     m_config = std::make_unique<QTemporaryDir>();
     QVERIFY(m_config->isValid());
     QVERIFY(!nameIsOwned());

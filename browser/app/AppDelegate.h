@@ -1,0 +1,70 @@
+#pragma once
+
+#include "browser/mainwindow/MainWindowController.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace browser {
+
+class AlertPresenter;
+class EULAWindowController;
+class Scheduler;
+class TYUpdateDetection;
+class UpgradePolicy;
+class UrlCommandDispatcher;
+
+// The browser application's delegate: creates the main window controller, shows the window once
+// start-up is done, runs the end-user agreement when it has not been accepted and the version
+// check, and obeys the "glimmerfold://" URL commands. Keeping to one running instance happens
+// before it is created (the program's entry point), so a second browser never builds a window.
+//
+// Main thread only. Everything in Services must outlive the delegate.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        MainWindowController::Services window;
+        TYUpdateDetection &updateDetection;
+        Scheduler &scheduler;
+        // Registers the browser with the desktop and refreshes the agent; may be empty.
+        std::function<void()> registerWithSystem;
+        // Empties the photo index (after an update that changes its layout).
+        std::function<void()> clearPhotoIndex;
+    };
+
+    explicit AppDelegate(const Services &services, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    MainWindowController &mainWindowController() const { return *m_mainWindowController; }
+    EULAWindowController *eulaWindowController() const { return m_eulaWindowController.get(); }
+
+    // After the event loop has started: completes the start.
+    void applicationDidFinishLaunching();
+    // Shows the main window, runs the agreement if it was not accepted (a quit there ends the
+    // application) and the version check.
+    void completeStart();
+    // Runs a URL command; anything that is not one is ignored.
+    void handleURL(const QString &url);
+    // Takes away the notifications this application posted that still stand.
+    void applicationWillTerminate();
+
+signals:
+    // The person quit from the agreement: the application ends.
+    void terminateRequested();
+
+private:
+    const Services m_services;
+    std::unique_ptr<MainWindowController> m_mainWindowController;
+    std::unique_ptr<AlertPresenter> m_alerts;
+    std::unique_ptr<UpgradePolicy> m_upgradePolicy;
+    std::unique_ptr<UrlCommandDispatcher> m_dispatcher;
+    std::unique_ptr<EULAWindowController> m_eulaWindowController;
+};
+
+} // namespace browser

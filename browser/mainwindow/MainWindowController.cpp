@@ -1,0 +1,712 @@
+#include "browser/mainwindow/MainWindowController.h"
+
+#include "browser/appearance/QRVTheDarkSide.h"
+#include "browser/bus/EventCode.h"
+#include "browser/grid/PSImageBrowserView.h"
+#include "browser/mainwindow/GridViewState.h"
+#include "browser/mainwindow/MainWindowView.h"
+#include "browser/mainwindow/NewPhotoAnnouncer.h"
+#include "browser/mainwindow/ReloadCoalescer.h"
+#include "browser/preview/DragDropImageView.h"
+#include "browser/preview/PreviewControlBar.h"
+#include "browser/preview/PreviewOverlayController.h"
+#include "browser/settings/BrowserDefaults.h"
+#include "browser/settings/UserDefaults.h"
+#include "browser/settings/UserDefaultsController.h"
+#include "browser/status/EmptyPhotostreamViewController.h"
+#include "browser/status/InstructionViewController.h"
+#include "browser/status/ScanProgressViewController.h"
+#include "browser/window/GFAppWindow.h"
+#include "photolibrary/PSPhotostreamAccess.h"
+#include "photolibrary/PhotoImageLoader.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/SystemLog.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+#include <limits>
+
+namespace browser {
+
+using photolibrary::PSPhotostreamAccess;
+using photolibrary::PSPhotostreamEntity;
+
+namespace {
+
+const QString newEntitiesAvailable = QStringLiteral("GlimmerfoldNewEntitiesAvailable");
+
+// The event codes the controller handles; 6 and 10 are never posted.
+constexpr qint32 subscribedCodes[] = {0, 1, 2, 3, 4, 5, 7, 6, 8, 9, 10, 11};
+
+// A name from another process, for a diagnostic line: short and free of control characters, which
+// a terminal would otherwise interpret.
+QString printable(const QString &text)
+{
+    constexpr qsizetype limit = 255;
+    QString shown = text.left(limit);
+    for (QChar &c : shown) {
+        if (!c.isPrint())
+            c = u'?';
+    }
+    return text.size() > limit ? shown + QStringLiteral("…") : shown;
+}
+
+PSPhotostreamEntity::Pointer makeShowMoreEntity()
+{
+    auto entity = PSPhotostreamEntity::withPath(QStringLiteral(":/browser/ShowMore.png"));
+    entity->setIsMetaEntity(true);
+    entity->setImage(MainWindowView::showMoreImage());
+    return entity;
+}
+
+} // namespace
+
+MainWindowController::MainWindowController(const Services &services, QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_actor(&services.center)
+    , m_window(std::make_unique<GFAppWindow>(nullptr, &services.center))
+    , m_view(new MainWindowView(services.defaultsController, services.center))
+    , m_reload(std::make_unique<ReloadCoalescer>([this] { reloadBrowser(); }))
+{
+    m_paging.setPageSize(LibraryPaging::pageSizeForInitialPhotoNumber(
+        m_services.defaults.integerForKey(BrowserDefaults::initialPhotoNumber())));
+    m_window->setContentView(m_view);
+    if (m_services.distributedCenter) {
+        connect(
+            m_services.distributedCenter, &platform::DistributedNotificationCenter::received, this,
+            [this](const QString &name, const QString &) { handleDistributedNotification(name); });
+    }
+    setUp();
+}
+
+MainWindowController::~MainWindowController()
+{
+    if (m_services.photostream.delegate() == this)
+        m_services.photostream.setDelegate(nullptr);
+    m_view->imageBrowserView()->setDataSource(nullptr);
+    m_view->imageBrowserView()->setDelegate(nullptr);
+    m_view->fullImage()->setDelegate(nullptr);
+}
+
+void MainWindowController::setUp()
+{
+    for (const qint32 code : subscribedCodes) {
+        m_actor.subscribe(code, [this, code](const Notification &notification) {
+            const QString key = NotificationBasedActor::notificationObjectKey();
+            handleEvent(code,
+                        notification.userInfo ? notification.userInfo->value(key) : QVariant());
+        });
+    }
+
+    m_window->setMovableByWindowBackground(false);
+    m_window->setWindowTitle(QStringLiteral("Glimmerfold"));
+    m_window->resize(1100, 760);
+
+    m_showMoreEntity = makeShowMoreEntity();
+
+    PSImageBrowserView *grid = m_view->imageBrowserView();
+    grid->setDataSource(this);
+    grid->setDelegate(this);
+
+    DragDropImageView *image = m_view->fullImage();
+    image->setDelegate(this);
+    image->setAllowDrop(false);
+    image->setAllowDrag(false);
+
+    updateImageScaling();
+    m_services.defaultsController.observe(
+        UserDefaultsController::keyPathForKey(BrowserDefaults::scalePhotosUpDown()), this,
+        [this](const QVariant &) { updateImageScaling(); });
+
+    m_emptyPanel = std::make_unique<EmptyPhotostreamViewController>(m_services.workspace, m_view);
+    m_emptyPanel->setPhotoFolderPath(m_services.photostream.photostreamDirectoryPath());
+    m_view->setEmptyPanel(m_emptyPanel->view());
+    m_emptyPanel->view()->hide();
+
+    m_services.photostream.setDelegate(this);
+    startLibrary();
+
+    m_services.appearance.welcomeObject(
+        this, [this] { makeDark(); }, true);
+    m_services.appearance.outcastObject(
+        this, [this] { makeAqua(); }, true);
+}
+
+void MainWindowController::startLibrary()
+{
+    photolibrary::PSPhotostreamAccess &photostream = m_services.photostream;
+    if (!photostream.photostreamDirectoryExists())
+        showEmptyPanel();
+    else if (photostream.photostreamDirectoryAccess())
+        photostream.loadNextNumberOfEntities(qint64(m_paging.pageSize()) * 2);
+}
+
+void MainWindowController::show()
+{
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+bool MainWindowController::instructionsHaveBeenShown() const
+{
+    return m_services.defaults.boolForKey(BrowserDefaults::instructionsShown());
+}
+
+qint64 MainWindowController::loadedCount() const
+{
+    // Before the first load the library's counter holds its "not yet loaded" mark.
+    const quint64 loaded = m_services.photostream.numberOfLoadedEntities();
+    return loaded >= quint64(PSPhotostreamAccess::notYetLoaded) ? 0 : qint64(loaded);
+}
+
+void MainWindowController::setShownEntitiesNumber(qint64 number)
+{
+    m_paging.setShownLimit(number, quint64(loadedCount()));
+}
+
+void MainWindowController::incrementCountShownEntities()
+{
+    m_paging.incrementShownLimit(quint64(loadedCount()));
+}
+
+void MainWindowController::setNeedsReload()
+{
+    m_reload->request();
+}
+
+void MainWindowController::reloadBrowser()
+{
+    PSImageBrowserView *grid = m_view->imageBrowserView();
+    const GridViewState::ItemLookup itemAt = [this, grid](quint64 index) {
+        return itemAtIndex(grid, index);
+    };
+    // What the grid showed until now, read before the photos it showed are replaced.
+    const GridViewState state = GridViewState::capture(*grid, itemAt);
+    m_shownEntities = m_services.photostream.entities();
+    grid->reloadData();
+    if (loadedCount() == 0) {
+        // A first scan counts its photos as loaded only at its end: no empty panel meanwhile.
+        if (!m_services.photostream.scanning())
+            showEmptyPanel();
+        emit browserReloaded();
+        return;
+    }
+    hideEmptyPanel();
+    state.restore(*grid, itemAt);
+    QToolTip::hideText();
+    emit browserReloaded();
+}
+
+// Library callbacks.
+
+void MainWindowController::databaseDoesNotExist()
+{
+    m_services.photostream.scan();
+    showScanProgressSheet();
+}
+
+void MainWindowController::databaseDoesExist()
+{
+    hideScanProgressSheet();
+    if (!instructionsHaveBeenShown())
+        showInstructionSheet();
+}
+
+void MainWindowController::photostreamIsNotAvailable()
+{
+    showEmptyPanel();
+}
+
+void MainWindowController::scanProgressChanged(qint64 current, qint64 total)
+{
+    if (m_scanProgress) {
+        const auto clamp32 = [](qint64 value) {
+            return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
+                                          std::numeric_limits<int>::max()));
+        };
+        m_scanProgress->setLoadedOfItems(clamp32(current), clamp32(total));
+    }
+}
+
+void MainWindowController::entitySetDidChange()
+{
+    m_paging.entitySetDidChange(quint64(loadedCount()));
+    if (!m_services.photostream.loading())
+        setNeedsReload();
+}
+
+void MainWindowController::numberOfEntitiesWereHidden(quint64)
+{
+    if (m_services.refreshWidgetFeed)
+        m_services.refreshWidgetFeed(16);
+}
+
+void MainWindowController::scanDidFinish(qint64 newEntities)
+{
+    // The scan's photos count as loaded only now that it has finished.
+    m_paging.entitySetDidChange(quint64(loadedCount()));
+    setNeedsReload();
+    if (!m_services.photostream.databaseExists())
+        return;
+    QImage preview;
+    if (newEntities > 0) {
+        if (const auto newest = m_services.photostream.entityAtIndex(0))
+            preview = photolibrary::PhotoImageLoader::loadScaled(newest->path(), QSize(256, 256));
+    }
+    m_services.announcer.announceNewPhotos(quint64(std::max<qint64>(newEntities, 0)), preview);
+    if (m_services.refreshWidgetFeed)
+        m_services.refreshWidgetFeed(16);
+}
+
+void MainWindowController::initialScanDidFinish(qint64 newEntities)
+{
+    hideScanProgressSheet();
+    if (!instructionsHaveBeenShown())
+        showInstructionSheet();
+    if (newEntities > 0) {
+        if (m_services.announcer.isAvailable())
+            m_services.announcer.announceInitialScan();
+        initialLoadDidFinish(quint64(newEntities));
+    }
+}
+
+void MainWindowController::initialLoadDidFinish(quint64)
+{
+    setShownEntitiesNumber(m_paging.pageSize());
+    m_reload->flush();
+    reloadBrowser();
+    if (QScrollBar *bar = m_view->imageBrowserView()->verticalScrollBar())
+        bar->setValue(bar->minimum());
+    checkForInitialSetLoaded();
+    if (m_services.refreshWidgetFeed)
+        m_services.refreshWidgetFeed(16);
+}
+
+void MainWindowController::loadDidFinish(quint64)
+{
+    if (m_paging.shownLimit() == 0)
+        setShownEntitiesNumber(m_paging.pageSize());
+    m_reload->flush();
+    reloadBrowser();
+    checkForInitialSetLoaded();
+}
+
+// The agent's news.
+
+void MainWindowController::handleDistributedNotification(const QString &name)
+{
+    if (name != newEntitiesAvailable)
+        return;
+    // The loaded range is read again; a grid that shows less than a page (or nothing yet) reads a
+    // whole page, so that the new photos join it instead of pushing its oldest behind the tile.
+    m_services.photostream.reloadUpToIndex(
+        quint64(std::max<qint64>(loadedCount(), m_paging.pageSize())));
+}
+
+// Grid data source and delegate.
+
+quint64 MainWindowController::numberOfItemsInImageBrowser(PSImageBrowserView *)
+{
+    return m_paging.numberOfItems(quint64(loadedCount()),
+                                  m_services.photostream.numberOfStoredEntities());
+}
+
+PSPhotostreamEntity::Pointer MainWindowController::itemAtIndex(PSImageBrowserView *, quint64 index)
+{
+    if (index == quint64(std::max(m_paging.shownLimit(), 0)))
+        return m_showMoreEntity;
+    return shownEntityAt(index);
+}
+
+PSPhotostreamEntity::Pointer MainWindowController::shownEntityAt(quint64 index) const
+{
+    // The grid sees the photos as they were at its last reload, so that its items never shift
+    // under it while the library's list changes.
+    if (index < quint64(m_shownEntities.size()))
+        return m_shownEntities.at(qsizetype(index));
+    if (index > quint64(std::numeric_limits<qint64>::max()))
+        return nullptr;
+    return m_services.photostream.entityAtIndex(qint64(index));
+}
+
+void MainWindowController::cellWasDoubleClickedAtIndex(PSImageBrowserView *, quint64 index)
+{
+    if (m_paging.isShowMoreIndex(index)) {
+        incrementCountShownEntities();
+        setNeedsReload();
+        m_services.photostream.loadNextNumberOfEntities(qint64(m_paging.pageSize()) * 2);
+        return;
+    }
+    m_previewedIndex = qint32(index);
+    updatePreviewedImage();
+    showPreview();
+}
+
+void MainWindowController::userDidDoubleClick(const QMouseEvent &)
+{
+    hidePreview();
+}
+
+// Selection.
+
+bool MainWindowController::initialSetIsLoaded() const
+{
+    // A library smaller than one page never loads a full page: all it stores counts as well.
+    const quint64 loaded = quint64(loadedCount());
+    return loaded >= quint64(m_paging.pageSize()) ||
+           (!m_services.photostream.loading() &&
+            loaded >= m_services.photostream.numberOfStoredEntities() &&
+            m_services.photostream.databaseExists());
+}
+
+void MainWindowController::checkForInitialSetLoaded()
+{
+    if (!initialSetIsLoaded())
+        return;
+    m_reload->flush();
+    // Steps may append further steps; those run in the next check.
+    auto steps = std::exchange(m_blocksAfterInitialSetLoaded, {});
+    for (const auto &step : steps)
+        step();
+}
+
+void MainWindowController::runWhenInitialSetLoaded(std::function<void()> step)
+{
+    m_blocksAfterInitialSetLoaded.push_back(std::move(step));
+    checkForInitialSetLoaded();
+}
+
+void MainWindowController::selectEntityWithFileName(const QString &fileName)
+{
+    platform::SystemLog::diagnostic(QStringLiteral("selectEntityWithFileName ") +
+                                    printable(fileName));
+    QPointer<MainWindowController> self(this);
+    runWhenInitialSetLoaded([self, fileName] {
+        if (self)
+            self->selectLoadedEntityWithFileName(fileName);
+    });
+}
+
+void MainWindowController::selectLoadedEntityWithFileName(const QString &fileName)
+{
+    const QList<PSPhotostreamEntity::Pointer> &entities = m_shownEntities;
+    for (qsizetype index = 0; index < entities.size(); ++index) {
+        if (QFileInfo(entities[index]->path()).fileName() != fileName)
+            continue;
+        m_view->imageBrowserView()->setSelectionIndexes({quint64(index)}, false);
+        activateApplication();
+        show();
+        cellWasDoubleClickedAtIndex(m_view->imageBrowserView(), quint64(index));
+        return;
+    }
+}
+
+void MainWindowController::selectEntitiesWithIndexSet(const IndexRange &indexes)
+{
+    platform::SystemLog::diagnostic(QStringLiteral("selectEntitiesWithIndexSet %1 %2")
+                                        .arg(indexes.location)
+                                        .arg(indexes.length));
+    // A command that arrives while the first photos are still loading waits for them.
+    if (!initialSetIsLoaded()) {
+        QPointer<MainWindowController> self(this);
+        runWhenInitialSetLoaded([self, indexes] {
+            if (self)
+                self->selectIndexes(indexes);
+        });
+        return;
+    }
+    selectIndexes(indexes);
+}
+
+void MainWindowController::selectIndexes(const IndexRange &indexes)
+{
+    m_reload->flush();
+    PSImageBrowserView *grid = m_view->imageBrowserView();
+    // The range comes from outside: it is cut to the grid's items and stays one range.
+    grid->setSelectedRange(quint64(std::max<qint64>(indexes.location, 0)),
+                           quint64(std::max<qint64>(indexes.length, 0)));
+    const quint64 shown = m_paging.finalNumberOfShownItems();
+    if (loadedCount() == 0 || m_services.photostream.numberOfStoredEntities() == 0 || shown == 0 ||
+        quint64(std::max<qint64>(indexes.location, 0)) > shown)
+        return;
+    if (!indexes.isEmpty() && quint64(indexes.location) < shown) {
+        const QRect frame = grid->itemFrameAtIndex(quint64(indexes.location));
+        if (QScrollBar *bar = grid->verticalScrollBar())
+            bar->setValue(bar->value() + frame.top() - MainWindowView::contentTopInset());
+    }
+    show();
+    hidePreview();
+    focusImageBrowserView();
+    activateApplication();
+}
+
+void MainWindowController::bringToFront()
+{
+    platform::SystemLog::diagnostic(QStringLiteral("bringToFront"));
+    activateApplication();
+    show();
+}
+
+// The preview.
+
+void MainWindowController::updatePreviewedImage()
+{
+    const PSPhotostreamEntity::Pointer entity =
+        shownEntityAt(quint64(std::max(m_previewedIndex, 0)));
+    QImage image;
+    if (entity) {
+        // Decoded at the size it is shown at (never larger than the photo itself), so a very large
+        // photo never costs its whole size in memory.
+        const QSize bounds = (m_view->size() * m_view->devicePixelRatioF()).expandedTo({64, 64});
+        if (const auto photoSize = photolibrary::PhotoImageLoader::displaySize(entity->path())) {
+            const QSize shown =
+                photoSize->width() > bounds.width() || photoSize->height() > bounds.height()
+                    ? photoSize->scaled(bounds, Qt::KeepAspectRatio)
+                    : *photoSize;
+            image = photolibrary::PhotoImageLoader::loadScaled(entity->path(), shown);
+        }
+    }
+    m_view->imageBrowserView()->setSelectionIndexes({quint64(std::max(m_previewedIndex, 0))},
+                                                    false);
+    m_view->fullImage()->setImage(image);
+}
+
+void MainWindowController::showPreview()
+{
+    m_view->previewOverlayController()->view()->show();
+    m_view->overlayWindowBackgroundView()->show();
+    m_view->overlayWindowBackgroundView()->raise();
+    m_view->previewOverlayController()->view()->raise();
+    m_view->overlayWindowBackgroundView()->setFocus();
+    m_window->setAppearance(GFAppWindow::Appearance::VibrantDark);
+    m_window->setMovableByWindowBackground(true);
+    m_view->imageBrowserView()->hide();
+    m_previewShown = true;
+    m_window->updateTrafficLights();
+}
+
+void MainWindowController::hidePreview()
+{
+    m_view->previewOverlayController()->view()->hide();
+    m_window->setMovableByWindowBackground(false);
+    m_view->overlayWindowBackgroundView()->hide();
+    if (!emptyPanelIsShown())
+        m_view->imageBrowserView()->show();
+    focusImageBrowserView();
+    m_window->updateTrafficLights();
+    m_previewShown = false;
+    applySystemAppearance();
+}
+
+void MainWindowController::updateImageScaling()
+{
+    const bool upOrDown = m_services.defaults.boolForKey(BrowserDefaults::scalePhotosUpDown());
+    m_view->fullImage()->setImageScaling(
+        upOrDown ? DragDropImageView::ImageScaling::ProportionallyUpOrDown
+                 : DragDropImageView::ImageScaling::ProportionallyDown);
+}
+
+void MainWindowController::applySystemAppearance()
+{
+    if (m_services.appearance.applicationIsOnTheDarkSide())
+        makeDark();
+    else
+        makeAqua();
+}
+
+void MainWindowController::makeDark()
+{
+    if (m_previewShown)
+        return;
+    m_window->setAppearance(GFAppWindow::Appearance::VibrantDark);
+    m_view->setPlainBlackBackground(true);
+    m_view->imageBrowserView()->setDarkAppearance(true);
+    applyAppearanceToScreens();
+    m_window->updateTrafficLights();
+}
+
+void MainWindowController::makeAqua()
+{
+    if (m_previewShown)
+        return;
+    m_window->setAppearance(GFAppWindow::Appearance::Aqua);
+    m_view->setPlainBlackBackground(m_window->isFullScreen());
+    m_view->imageBrowserView()->setDarkAppearance(false);
+    applyAppearanceToScreens();
+    m_window->updateTrafficLights();
+}
+
+void MainWindowController::applyAppearanceToScreens()
+{
+    const GFAppWindow::Appearance appearance = m_window->appearance();
+    if (m_emptyPanel)
+        m_emptyPanel->setAppearance(appearance);
+    if (m_scanProgress)
+        m_scanProgress->setAppearance(appearance);
+    if (m_instructions)
+        m_instructions->setAppearance(appearance);
+}
+
+void MainWindowController::focusImageBrowserView()
+{
+    m_view->imageBrowserView()->setFocus();
+    m_view->imageBrowserView()->viewport()->update();
+}
+
+void MainWindowController::activateApplication()
+{
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+// The event bus.
+
+void MainWindowController::handleEvent(qint32 code, const QVariant &)
+{
+    switch (code) {
+    case ShowNextPhoto:
+        showNextPhoto();
+        break;
+    case ShowPreviousPhoto:
+        showPreviousPhoto();
+        break;
+    case ClosePreview:
+        hidePreview();
+        break;
+    case OpenPreview:
+        openPreviewOrShowMore();
+        break;
+    case BringMainWindowForward:
+        if (!m_previewShown)
+            show();
+        activateApplication();
+        break;
+    default:
+        // Sharing, downloading, hiding, fitting the window and the reset come with their menus.
+        break;
+    }
+}
+
+void MainWindowController::showNextPhoto()
+{
+    const qint64 loaded = loadedCount();
+    if (!m_previewShown || loaded < 2)
+        return;
+    const qint64 candidate = qint64(m_previewedIndex) + 1;
+    if (candidate < m_paging.shownLimit()) {
+        m_previewedIndex = qint32(candidate);
+    } else {
+        incrementCountShownEntities();
+        m_reload->request();
+        m_services.photostream.loadNextNumberOfEntities(qint64(m_paging.pageSize()) * 2);
+        m_previewedIndex = qint32(std::min(candidate, loaded - 1));
+    }
+    updatePreviewedImage();
+}
+
+void MainWindowController::showPreviousPhoto()
+{
+    if (!m_previewShown)
+        return;
+    m_previewedIndex = std::max(m_previewedIndex - 1, 0);
+    updatePreviewedImage();
+}
+
+void MainWindowController::openPreviewOrShowMore()
+{
+    if (m_previewShown || loadedCount() < 1)
+        return;
+    const QList<quint64> selection = m_view->imageBrowserView()->selectionIndexes();
+    // Nothing selected acts on "no index", which lies past the shown photos: the show-more tile.
+    const quint64 index =
+        selection.isEmpty() ? std::numeric_limits<quint64>::max() : selection.first();
+    cellWasDoubleClickedAtIndex(m_view->imageBrowserView(), index);
+}
+
+// The screens.
+
+void MainWindowController::showScanProgressSheet()
+{
+    if (!m_scanProgress) {
+        m_scanProgress = std::make_unique<ScanProgressViewController>();
+        applyAppearanceToScreens();
+    }
+    m_scanProgress->beginSheet(m_window.get());
+}
+
+void MainWindowController::hideScanProgressSheet()
+{
+    if (m_scanProgress)
+        m_scanProgress->endSheet();
+}
+
+void MainWindowController::setSheetsDeferred(bool deferred)
+{
+    m_sheetsDeferred = deferred;
+    if (!deferred && std::exchange(m_instructionsPending, false))
+        showInstructionSheet();
+}
+
+void MainWindowController::showInstructionSheet()
+{
+    if (m_sheetsDeferred) {
+        m_instructionsPending = true;
+        return;
+    }
+    if (!m_instructions) {
+        m_instructions = std::make_unique<InstructionViewController>();
+        applyAppearanceToScreens();
+    }
+    m_services.defaults.setBool(BrowserDefaults::instructionsShown(), true);
+    m_services.defaults.synchronize();
+    m_instructions->beginSheet(m_window.get());
+}
+
+void MainWindowController::showEmptyPanel()
+{
+    QWidget *panel = m_emptyPanel->view();
+    panel->show();
+    panel->raise();
+    m_view->overlayWindowBackgroundView()->raise();
+    m_view->previewOverlayController()->view()->raise();
+    m_view->imageBrowserView()->hide();
+    m_view->imageBrowserView()->setContentInsets(0);
+}
+
+void MainWindowController::hideEmptyPanel()
+{
+    if (!m_emptyPanel->view()->isVisible() && !m_emptyPanel->view()->isVisibleTo(m_view))
+        return;
+    m_emptyPanel->view()->hide();
+    if (!m_previewShown)
+        m_view->imageBrowserView()->show();
+    m_view->imageBrowserView()->setContentInsets(MainWindowView::contentTopInset());
+}
+
+bool MainWindowController::emptyPanelIsShown() const
+{
+    return m_emptyPanel && m_emptyPanel->view()->isVisibleTo(m_view);
+}
+
+ScanProgressViewController *MainWindowController::scanProgressViewController() const
+{
+    return m_scanProgress.get();
+}
+
+InstructionViewController *MainWindowController::instructionViewController() const
+{
+    return m_instructions.get();
+}
+
+EmptyPhotostreamViewController *MainWindowController::emptyPhotostreamViewController() const
+{
+    return m_emptyPanel.get();
+}
+
+} // namespace browser

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "browser/bus/NotificationBasedActor.h"
+#include "browser/commands/UrlCommandTarget.h"
+#include "browser/grid/PSImageBrowserDataSource.h"
+#include "browser/grid/PSImageBrowserDelegate.h"
+#include "browser/mainwindow/LibraryPaging.h"
+#include "browser/preview/DragDropImageViewDelegate.h"
+#include "photolibrary/PSPhotostreamDelegate.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace photolibrary {
+class PSPhotostreamAccess;
+}
+namespace platform {
+class DistributedNotificationCenter;
+class Workspace;
+} // namespace platform
+
+namespace browser {
+
+class EmptyPhotostreamViewController;
+class GFAppWindow;
+class InstructionViewController;
+class MainWindowView;
+class NewPhotoAnnouncer;
+class NotificationCenter;
+class QRVTheDarkSide;
+class ReloadCoalescer;
+class ScanProgressViewController;
+class UserDefaults;
+class UserDefaultsController;
+
+// Owns the browser's main window and decides what it shows: the photo grid, fed page by page
+// from the photo library with a show-more tile after the shown photos, the status screens (scan
+// progress, instructions, the empty panel) and the large preview of one photo. It is the library's
+// delegate, the grid's data source and delegate, the target of the URL commands and the main
+// subscriber of the event bus, and it reloads the loaded photos when the agent says that new ones
+// were indexed.
+//
+// Reloads keep what the person is looking at: the selected photos stay selected and the photos
+// in sight stay in sight (unless the grid was at its top, where new photos then appear). Bursts
+// of changes, such as a first scan reporting every photo, cost one reload per frame.
+//
+// Main thread only. Everything it is given must outlive it.
+class MainWindowController : public QObject,
+                             public photolibrary::PSPhotostreamDelegate,
+                             public PSImageBrowserDataSource,
+                             public PSImageBrowserDelegate,
+                             public DragDropImageViewDelegate,
+                             public UrlCommandTarget
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        photolibrary::PSPhotostreamAccess &photostream;
+        UserDefaults &defaults;
+        UserDefaultsController &defaultsController;
+        NotificationCenter &center;
+        QRVTheDarkSide &appearance;
+        const platform::Workspace &workspace;
+        NewPhotoAnnouncer &announcer;
+        // Rewrites the widget feed with the newest `count` photos.
+        std::function<void(int count)> refreshWidgetFeed;
+        // Where the agent's news arrives; none in a process without a session bus.
+        platform::DistributedNotificationCenter *distributedCenter = nullptr;
+    };
+
+    // Builds the window (not shown yet) and starts the library: the first two pages are asked
+    // for, or the empty panel stands when there is no photo folder.
+    explicit MainWindowController(const Services &services, QObject *parent = nullptr);
+    ~MainWindowController() override;
+
+    GFAppWindow *window() const { return m_window.get(); }
+    MainWindowView *view() const { return m_view; }
+
+    // Makes the main window key and brings it to the front.
+    void show();
+    bool instructionsHaveBeenShown() const;
+
+    // Paging.
+    qint32 pageSize() const { return m_paging.pageSize(); }
+    qint32 countShownPhotostreamItems() const { return m_paging.shownLimit(); }
+    quint64 finalNumberOfShownItems() const { return m_paging.finalNumberOfShownItems(); }
+    void setShownEntitiesNumber(qint64 number);
+    void incrementCountShownEntities();
+    photolibrary::PSPhotostreamEntity::Pointer showMoreEntity() const { return m_showMoreEntity; }
+
+    // Reloads the grid now (or shows the empty panel when nothing is loaded).
+    void reloadBrowser();
+    // Asks for a reload; bursts are gathered into one per frame.
+    void setNeedsReload();
+
+    // The preview.
+    bool previewCurrentlyIsShown() const { return m_previewShown; }
+    qint32 currentlyPreviewedItemIndex() const { return m_previewedIndex; }
+    void showPreview();
+    void hidePreview();
+    void updatePreviewedImage();
+    void updateImageScaling();
+    void makeDark();
+    void makeAqua();
+
+    // The screens.
+    void showScanProgressSheet();
+    void hideScanProgressSheet();
+    void showInstructionSheet();
+    // While deferred (the licence agreement is up), the instruction sheet waits and then shows.
+    void setSheetsDeferred(bool deferred);
+    void showEmptyPanel();
+    void hideEmptyPanel();
+    bool emptyPanelIsShown() const;
+    ScanProgressViewController *scanProgressViewController() const;
+    InstructionViewController *instructionViewController() const;
+    EmptyPhotostreamViewController *emptyPhotostreamViewController() const;
+
+    // The agent's notification "GlimmerfoldNewEntitiesAvailable" reloads the loaded photos.
+    void handleDistributedNotification(const QString &name);
+
+    // UrlCommandTarget
+    void bringToFront() override;
+    void selectEntityWithFileName(const QString &fileName) override;
+    void selectEntitiesWithIndexSet(const IndexRange &indexes) override;
+
+    // PSPhotostreamDelegate
+    void entitySetDidChange() override;
+    void scanDidFinish(qint64 newEntities) override;
+    void initialScanDidFinish(qint64 newEntities) override;
+    void scanProgressChanged(qint64 current, qint64 total) override;
+    void initialLoadDidFinish(quint64 loaded) override;
+    void loadDidFinish(quint64 loaded) override;
+    void databaseDoesExist() override;
+    void databaseDoesNotExist() override;
+    void photostreamIsNotAvailable() override;
+    void gainReadAccessRequired() override {}
+    void numberOfEntitiesWereHidden(quint64 hidden) override;
+
+    // PSImageBrowserDataSource
+    quint64 numberOfItemsInImageBrowser(PSImageBrowserView *view) override;
+    photolibrary::PSPhotostreamEntity::Pointer itemAtIndex(PSImageBrowserView *view,
+                                                           quint64 index) override;
+
+    // PSImageBrowserDelegate
+    void cellWasDoubleClickedAtIndex(PSImageBrowserView *view, quint64 index) override;
+
+    // DragDropImageViewDelegate: a double click on the previewed photo closes the preview.
+    void userDidDoubleClick(const QMouseEvent &event) override;
+
+signals:
+    // The grid was reloaded (after a burst of changes, once).
+    void browserReloaded();
+
+private:
+    void setUp();
+    void startLibrary();
+    void handleEvent(qint32 code, const QVariant &object);
+    void showNextPhoto();
+    void showPreviousPhoto();
+    void openPreviewOrShowMore();
+    void activateApplication();
+    void focusImageBrowserView();
+    void applySystemAppearance();
+    void applyAppearanceToScreens();
+    // Deferred steps wait until the first page, or every stored photo, is loaded.
+    bool initialSetIsLoaded() const;
+    void checkForInitialSetLoaded();
+    void runWhenInitialSetLoaded(std::function<void()> step);
+    void selectLoadedEntityWithFileName(const QString &fileName);
+    void selectIndexes(const IndexRange &indexes);
+    qint64 loadedCount() const;
+    photolibrary::PSPhotostreamEntity::Pointer shownEntityAt(quint64 index) const;
+
+    const Services m_services;
+    NotificationBasedActor m_actor;
+    std::unique_ptr<GFAppWindow> m_window;
+    MainWindowView *m_view;
+    std::unique_ptr<ReloadCoalescer> m_reload;
+    LibraryPaging m_paging;
+    photolibrary::PSPhotostreamEntity::Pointer m_showMoreEntity;
+    // The library's photos as the grid's last reload saw them.
+    QList<photolibrary::PSPhotostreamEntity::Pointer> m_shownEntities;
+    qint32 m_previewedIndex = 0;
+    bool m_previewShown = false;
+    bool m_sheetsDeferred = false;
+    bool m_instructionsPending = false;
+    std::vector<std::function<void()>> m_blocksAfterInitialSetLoaded;
+    std::unique_ptr<ScanProgressViewController> m_scanProgress;
+    std::unique_ptr<InstructionViewController> m_instructions;
+    std::unique_ptr<EmptyPhotostreamViewController> m_emptyPanel;
+};
+
+} // namespace browser

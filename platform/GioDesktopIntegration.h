@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/DesktopIntegration.h"
+
+namespace platform {
+
+// Desktop entries written to the user's applications folder, defaults set through GIO.
+class GioDesktopIntegration final : public DesktopIntegration
+{
+public:
+    explicit GioDesktopIntegration(QString updateDatabaseTool);
+
+    bool install(const DesktopEntry &entry) override;
+    QString entryPath(const QString &id) const override;
+
+private:
+    void updateDatabase(const QString &folder) const;
+    static void makeDefaultHandler(const QString &entryFile, const QString &mimeType);
+
+    QString m_updateDatabaseTool;
+};
+
+} // namespace platform

@@ -1,0 +1,522 @@
+#include "FakeColorSchemeSource.h"
+#include "RecordingAnnouncer.h"
+#include "RecordingWorkspace.h"
+#include "browser/appearance/QRVTheDarkSide.h"
+#include "browser/bus/EventCode.h"
+#include "browser/bus/NotificationBasedActor.h"
+#include "browser/bus/NotificationCenter.h"
+#include "browser/grid/PSImageBrowserView.h"
+#include "browser/mainwindow/LibraryPaging.h"
+#include "browser/mainwindow/MainWindowController.h"
+#include "browser/mainwindow/MainWindowView.h"
+#include "browser/mainwindow/ReloadCoalescer.h"
+#include "browser/preview/DragDropImageView.h"
+#include "browser/settings/BrowserDefaults.h"
+#include "browser/settings/UserDefaults.h"
+#include "browser/settings/UserDefaultsController.h"
+#include "browser/status/ScanProgressViewController.h"
+#include "browser/window/GFAppWindow.h"
+#include "common/PhotoFactory.h"
+#include "common/TestDatabase.h"
+#include "photolibrary/PSPhotostreamAccess.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <limits>
+
+using namespace browser;
+using photolibrary::PSPhotostreamAccess;
+
+namespace {
+
+// A photo folder, a database, a library over both and a main window controller over the
+// library, with recording stand-ins for the desktop's services.
+class Fixture
+{
+public:
+    explicit Fixture(bool withFolder = true)
+        : m_folder(m_root.filePath(QStringLiteral("sub")) + QLatin1Char('/'))
+        , defaults(m_root.filePath(QStringLiteral("defaults.conf")))
+        , defaultsController(defaults)
+        , source(std::make_shared<FakeColorSchemeSource>())
+        , appearance(source)
+    {
+        BrowserDefaults::registerDefaults(defaults);
+        defaults.setBool(BrowserDefaults::instructionsShown(), true);
+        if (withFolder)
+            QDir().mkpath(m_folder);
+    }
+    ~Fixture()
+    {
+        controller.reset();
+        library.reset();
+    }
+
+    // Photo n is dated n minutes after a fixed start, so a higher n is newer.
+    QString addPhoto(int n)
+    {
+        const QString asset = QStringLiteral("asset%1").arg(n, 5, 10, QLatin1Char('0'));
+        QDir(m_folder).mkpath(asset);
+        const QString path = QDir(m_folder).filePath(asset + QStringLiteral("/IMG_%1.JPG").arg(n));
+        PhotoFactory::Exif exif;
+        exif.dateTimeOriginal = PhotoFactory::exifDate(
+            QDateTime(QDate(2016, 3, 1), QTime(8, 0), Qt::LocalTime).addSecs(60 * n));
+        exif.dateTimeDigitized = exif.dateTimeOriginal;
+        if (!PhotoFactory::writeJpeg(path, QSize(24, 16), exif))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    void addPhotos(int from, int to)
+    {
+        for (int n = from; n <= to; ++n)
+            addPhoto(n);
+    }
+
+    // Photos 1 to `count`, indexed by another process, then the controller as a new process starts.
+    MainWindowController &startWithIndexedPhotos(int count)
+    {
+        addPhotos(1, count);
+        scanAsAgent();
+        db.reopenAsNewProcess();
+        return start();
+    }
+
+    // Starts the controller over a fresh library, as the program does.
+    MainWindowController &start()
+    {
+        library = std::make_unique<PSPhotostreamAccess>(
+            PSPhotostreamAccess::Locations{m_folder, db.path()});
+        controller = std::make_unique<MainWindowController>(MainWindowController::Services{
+            *library, defaults, defaultsController, center, appearance, workspace, announcer,
+            [this](int count) { feedRefreshes << count; }, nullptr});
+        return *controller;
+    }
+
+    // Runs a scan to its end in another process, as the agent would.
+    void scanAsAgent()
+    {
+        QProcess scanner;
+        scanner.setProcessChannelMode(QProcess::ForwardedChannels);
+        // What the scan leaves for the process's end is not this test's business.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        scanner.setProcessEnvironment(environment);
+        scanner.start(QStringLiteral(SCANNER_PROCESS), {m_folder, db.path()});
+        QVERIFY(scanner.waitForStarted());
+        QVERIFY(scanner.waitForFinished(60000));
+        QCOMPARE(scanner.exitCode(), 0);
+    }
+
+    PSImageBrowserView &grid() const { return *controller->view()->imageBrowserView(); }
+    quint64 items() const { return quint64(grid().model()->rowCount()); }
+    QString fileNameAt(quint64 index) const
+    {
+        const auto entity = controller->itemAtIndex(&grid(), index);
+        return entity ? QFileInfo(entity->path()).fileName() : QString();
+    }
+    bool isTileAt(quint64 index) const
+    {
+        const auto entity = controller->itemAtIndex(&grid(), index);
+        return entity && entity->isMetaEntity();
+    }
+    void post(qint32 code)
+    {
+        NotificationBasedActor poster(&center);
+        poster.post(code);
+    }
+    // Waits until the library has settled: no load running, the grid's reload done.
+    bool settle(quint64 loaded)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return library->numberOfLoadedEntities() == loaded && !library->loading() &&
+                       !library->scanning();
+            },
+            20000);
+    }
+
+    QString folder() const { return m_folder; }
+
+private:
+    QTemporaryDir m_root;
+    QString m_folder;
+
+public:
+    TestDatabase db;
+    UserDefaults defaults;
+    UserDefaultsController defaultsController;
+    NotificationCenter center;
+    std::shared_ptr<FakeColorSchemeSource> source;
+    QRVTheDarkSide appearance;
+    RecordingWorkspace workspace;
+    RecordingAnnouncer announcer;
+    QList<int> feedRefreshes;
+    std::unique_ptr<PSPhotostreamAccess> library;
+    std::unique_ptr<MainWindowController> controller;
+};
+
+} // namespace
+
+class TestMainWindowController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void pageSizes_data();
+    void pageSizes();
+    void itemCounts_data();
+    void itemCounts();
+    void reloadsAreCoalesced();
+
+    void firstScanShowsNewestFirstWithTile();
+    void showMoreTileAddsAPage();
+    void missingPhotoFolderShowsEmptyPanel();
+    void fileNameSelectionWaitsForASmallLibrary();
+    void indexSelectionIsClampedAndStaysARange_data();
+    void indexSelectionIsClampedAndStaysARange();
+    void previewSteps();
+    void returnKeyCases();
+    void liveReloadKeepsSelectionAndScrollPosition();
+    void liveReloadAtTheTopShowsNewPhotosFirst();
+    void screenshots_data();
+    void screenshots();
+};
+
+void TestMainWindowController::pageSizes_data()
+{
+    QTest::addColumn<qint64>("initialPhotoNumber");
+    QTest::addColumn<qint32>("pageSize");
+    QTest::newRow("0") << qint64(0) << 50;
+    QTest::newRow("1") << qint64(1) << 300;
+    QTest::newRow("2") << qint64(2) << 10000;
+    QTest::newRow("7") << qint64(7) << 300;
+    QTest::newRow("negative") << qint64(-1) << 300;
+}
+
+void TestMainWindowController::pageSizes()
+{
+    QFETCH(qint64, initialPhotoNumber);
+    QFETCH(qint32, pageSize);
+    QCOMPARE(LibraryPaging::pageSizeForInitialPhotoNumber(initialPhotoNumber), pageSize);
+}
+
+void TestMainWindowController::itemCounts_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<quint64>("loaded");
+    QTest::addColumn<quint64>("stored");
+    QTest::addColumn<qint32>("shownLimit");
+    QTest::addColumn<quint64>("items");
+    QTest::newRow("limit 50, 100 loaded, 120 stored: tile at 50")
+        << qint64(50) << quint64(100) << quint64(120) << 50 << quint64(51);
+    QTest::newRow("limit 150 with 120 loaded: 120 items, no tile")
+        << qint64(150) << quint64(120) << quint64(120) << 120 << quint64(120);
+    QTest::newRow("stored equals the limit: no tile")
+        << qint64(50) << quint64(50) << quint64(50) << 50 << quint64(50);
+    QTest::newRow("nothing stored") << qint64(50) << quint64(0) << quint64(0) << 0 << quint64(0);
+    QTest::newRow("negative limit") << qint64(-5) << quint64(10) << quint64(10) << 0 << quint64(1);
+    QTest::newRow("limit past 32 bits") << qint64(std::numeric_limits<qint64>::max()) << quint64(70)
+                                        << quint64(90) << 70 << quint64(71);
+}
+
+void TestMainWindowController::itemCounts()
+{
+    QFETCH(qint64, limit);
+    QFETCH(quint64, loaded);
+    QFETCH(quint64, stored);
+    QFETCH(qint32, shownLimit);
+    QFETCH(quint64, items);
+    LibraryPaging paging;
+    paging.setShownLimit(limit, loaded);
+    QCOMPARE(paging.shownLimit(), shownLimit);
+    QCOMPARE(paging.numberOfItems(loaded, stored), items);
+    QCOMPARE(paging.finalNumberOfShownItems(), items);
+    QCOMPARE(paging.isShowMoreIndex(quint64(shownLimit)), true);
+}
+
+void TestMainWindowController::reloadsAreCoalesced()
+{
+    int runs = 0;
+    ReloadCoalescer coalescer([&runs] { ++runs; });
+    for (int i = 0; i < 10000; ++i)
+        coalescer.request();
+    QVERIFY(coalescer.isPending());
+    QTRY_COMPARE(runs, 1);
+    // A flush runs a pending action at once, and only then.
+    coalescer.request();
+    coalescer.flush();
+    QCOMPARE(runs, 2);
+    coalescer.flush();
+    QCOMPARE(runs, 2);
+}
+
+void TestMainWindowController::firstScanShowsNewestFirstWithTile()
+{
+    Fixture f;
+    f.addPhotos(1, 120);
+    MainWindowController &controller = f.start();
+    // No database yet: a full scan under the progress sheet.
+    QTRY_VERIFY(controller.scanProgressViewController());
+    QVERIFY(f.settle(120));
+    QTRY_COMPARE(f.items(), quint64(51));
+    QCOMPARE(controller.pageSize(), 50);
+    QCOMPARE(controller.countShownPhotostreamItems(), 50);
+    QCOMPARE(f.fileNameAt(0), QStringLiteral("IMG_120.JPG"));
+    QCOMPARE(f.fileNameAt(49), QStringLiteral("IMG_71.JPG"));
+    QVERIFY(f.isTileAt(50));
+    QVERIFY(!controller.scanProgressViewController()->isSheetShown());
+    QVERIFY(f.announcer.calls.contains(QStringLiteral("initial")));
+    QVERIFY(f.announcer.calls.contains(QStringLiteral("new 120 with preview")));
+    QVERIFY(!f.feedRefreshes.isEmpty());
+    QVERIFY(!controller.emptyPanelIsShown());
+}
+
+void TestMainWindowController::showMoreTileAddsAPage()
+{
+    Fixture f;
+    MainWindowController &controller = f.startWithIndexedPhotos(250);
+    QVERIFY(f.settle(100));
+    QTRY_COMPARE(f.items(), quint64(51));
+    controller.cellWasDoubleClickedAtIndex(&f.grid(), 50);
+    QVERIFY(f.settle(200));
+    QTRY_COMPARE(f.items(), quint64(101));
+    QVERIFY(f.isTileAt(100));
+    QCOMPARE(f.fileNameAt(99), QStringLiteral("IMG_151.JPG"));
+    // Return with nothing selected acts on the tile as well.
+    f.grid().clearSelection();
+    f.post(OpenPreview);
+    QVERIFY(f.settle(250));
+    QTRY_COMPARE(f.items(), quint64(151));
+    QVERIFY(!controller.previewCurrentlyIsShown());
+}
+
+void TestMainWindowController::missingPhotoFolderShowsEmptyPanel()
+{
+    Fixture f(false);
+    MainWindowController &controller = f.start();
+    QVERIFY(controller.emptyPanelIsShown());
+    QCOMPARE(f.items(), quint64(0));
+    // The folder then appears and the agent fills it: the first reload hides the panel.
+    QDir().mkpath(f.folder());
+    f.addPhotos(1, 3);
+    f.scanAsAgent();
+    controller.handleDistributedNotification(QStringLiteral("GlimmerfoldNewEntitiesAvailable"));
+    QTRY_COMPARE(f.items(), quint64(3));
+    QVERIFY(!controller.emptyPanelIsShown());
+}
+
+void TestMainWindowController::fileNameSelectionWaitsForASmallLibrary()
+{
+    Fixture f;
+    MainWindowController &controller = f.startWithIndexedPhotos(12);
+    // Asked before anything is loaded; the library is smaller than one page.
+    controller.selectEntityWithFileName(QStringLiteral("IMG_5.JPG"));
+    controller.selectEntityWithFileName(QStringLiteral("no-such-photo.jpg"));
+    QTRY_VERIFY(controller.previewCurrentlyIsShown());
+    QCOMPARE(controller.currentlyPreviewedItemIndex(), 7);
+    QCOMPARE(f.grid().selectionIndexes(), QList<quint64>{7});
+    QVERIFY(!controller.view()->fullImage()->image().isNull());
+}
+
+void TestMainWindowController::indexSelectionIsClampedAndStaysARange_data()
+{
+    QTest::addColumn<qint32>("location");
+    QTest::addColumn<qint32>("length");
+    QTest::addColumn<QList<quint64>>("selected");
+    QTest::newRow("the three newest") << 0 << 3 << QList<quint64>{0, 1, 2};
+    QTest::newRow("length 2^31 - 1")
+        << 0 << std::numeric_limits<qint32>::max() << QList<quint64>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    QTest::newRow("past the end") << 40 << 3 << QList<quint64>{};
+    QTest::newRow("largest location") << std::numeric_limits<qint32>::max()
+                                      << std::numeric_limits<qint32>::max() << QList<quint64>{};
+    QTest::newRow("negative location") << -2 << 4 << QList<quint64>{0, 1};
+    QTest::newRow("negative length") << 3 << -4 << QList<quint64>{};
+    QTest::newRow("empty range clears") << 0 << 0 << QList<quint64>{};
+}
+
+void TestMainWindowController::indexSelectionIsClampedAndStaysARange()
+{
+    QFETCH(qint32, location);
+    QFETCH(qint32, length);
+    QFETCH(QList<quint64>, selected);
+    Fixture f;
+    MainWindowController &controller = f.startWithIndexedPhotos(10);
+    QVERIFY(f.settle(10));
+    QTRY_COMPARE(f.items(), quint64(10));
+    f.grid().setSelectionIndexes({5}, false);
+    controller.selectEntitiesWithIndexSet(IndexRange::fromLocationAndLength(location, length));
+    QCOMPARE(f.grid().selectionIndexes(), selected);
+    QVERIFY(f.grid().selectionModel()->selection().size() <= 1);
+}
+
+void TestMainWindowController::previewSteps()
+{
+    Fixture f;
+    MainWindowController &controller = f.startWithIndexedPhotos(60);
+    QVERIFY(f.settle(60));
+    QTRY_COMPARE(f.items(), quint64(51));
+
+    // Codes 0 and 1 do nothing while the preview is closed.
+    f.post(ShowNextPhoto);
+    QVERIFY(!controller.previewCurrentlyIsShown());
+    controller.cellWasDoubleClickedAtIndex(&f.grid(), 0);
+    QVERIFY(controller.previewCurrentlyIsShown());
+    QVERIFY(!f.grid().isVisibleTo(controller.view()));
+    f.post(ShowPreviousPhoto);
+    QCOMPARE(controller.currentlyPreviewedItemIndex(), 0);
+    f.post(ShowNextPhoto);
+    QCOMPARE(controller.currentlyPreviewedItemIndex(), 1);
+    QCOMPARE(f.grid().selectionIndexes(), QList<quint64>{1});
+
+    // Past the last shown photo the limit grows, within what is loaded.
+    controller.cellWasDoubleClickedAtIndex(&f.grid(), 49);
+    f.post(ShowNextPhoto);
+    QCOMPARE(controller.currentlyPreviewedItemIndex(), 50);
+    QCOMPARE(controller.countShownPhotostreamItems(), 60);
+    controller.cellWasDoubleClickedAtIndex(&f.grid(), 59);
+    f.post(ShowNextPhoto);
+    QCOMPARE(controller.currentlyPreviewedItemIndex(), 59);
+
+    f.post(ClosePreview);
+    QVERIFY(!controller.previewCurrentlyIsShown());
+    QVERIFY(f.grid().isVisibleTo(controller.view()));
+}
+
+void TestMainWindowController::returnKeyCases()
+{
+    Fixture f;
+    MainWindowController &controller = f.start();
+    // Nothing loaded: Return does nothing.
+    f.post(OpenPreview);
+    QVERIFY(!controller.previewCurrentlyIsShown());
+
+    f.addPhotos(1, 5);
+    f.scanAsAgent();
+    controller.handleDistributedNotification(QStringLiteral("GlimmerfoldNewEntitiesAvailable"));
+    QTRY_COMPARE(f.items(), quint64(5));
+    f.grid().setSelectionIndexes({2, 3}, false);
+    f.post(OpenPreview);
+    QVERIFY(controller.previewCurrentlyIsShown());
+    QCOMPARE(controller.currentlyPreviewedItemIndex(), 2);
+    // Return while the preview is open does nothing.
+    f.grid().setSelectionIndexes({4}, false);
+    f.post(OpenPreview);
+    QCOMPARE(controller.currentlyPreviewedItemIndex(), 2);
+}
+
+void TestMainWindowController::liveReloadKeepsSelectionAndScrollPosition()
+{
+    Fixture f;
+    f.defaults.setInteger(BrowserDefaults::initialPhotoNumber(), 1); // pages of 300
+    MainWindowController &controller = f.startWithIndexedPhotos(200);
+    controller.window()->resize(900, 600);
+    controller.show();
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+    QVERIFY(f.settle(200));
+    QTRY_COMPARE(f.items(), quint64(200));
+
+    PSImageBrowserView &grid = f.grid();
+    QScrollBar *bar = grid.verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum() / 2);
+    const int firstVisible = grid.visibleItemRange().first;
+    const QString anchor = f.fileNameAt(quint64(firstVisible));
+    const int anchorTop = grid.itemFrameAtIndex(quint64(firstVisible)).top();
+    grid.setSelectionIndexes({10, 11, 150}, false);
+    const QStringList selected = {f.fileNameAt(10), f.fileNameAt(11), f.fileNameAt(150)};
+
+    // The agent indexes three newer photos and says so.
+    f.addPhotos(201, 203);
+    f.scanAsAgent();
+    QSignalSpy reloaded(&controller, &MainWindowController::browserReloaded);
+    controller.handleDistributedNotification(QStringLiteral("GlimmerfoldNewEntitiesAvailable"));
+    // A page is read again: the new photos lead and the others move down.
+    QTRY_COMPARE(f.fileNameAt(0), QStringLiteral("IMG_203.JPG"));
+    QTRY_VERIFY(!reloaded.isEmpty());
+    QCOMPARE(f.items(), quint64(203));
+
+    QStringList selectedNow;
+    for (const quint64 index : grid.selectionIndexes())
+        selectedNow << f.fileNameAt(index);
+    QCOMPARE(selectedNow, selected);
+    QCOMPARE(grid.selectionIndexes(), (QList<quint64>{13, 14, 153}));
+    // The same photo stays at the same place in the viewport.
+    const int anchorIndex = firstVisible + 3;
+    QCOMPARE(f.fileNameAt(quint64(anchorIndex)), anchor);
+    QCOMPARE(grid.itemFrameAtIndex(quint64(anchorIndex)).top(), anchorTop);
+}
+
+void TestMainWindowController::liveReloadAtTheTopShowsNewPhotosFirst()
+{
+    Fixture f;
+    MainWindowController &controller = f.startWithIndexedPhotos(80);
+    controller.window()->resize(900, 600);
+    controller.show();
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+    QVERIFY(f.settle(80));
+    QTRY_COMPARE(f.items(), quint64(51));
+
+    f.addPhotos(81, 83);
+    f.scanAsAgent();
+    controller.handleDistributedNotification(QStringLiteral("GlimmerfoldNewEntitiesAvailable"));
+    QTRY_COMPARE(f.fileNameAt(0), QStringLiteral("IMG_83.JPG"));
+    QCOMPARE(f.grid().verticalScrollBar()->value(), f.grid().verticalScrollBar()->minimum());
+    QCOMPARE(f.grid().visibleItemRange().first, 0);
+}
+
+void TestMainWindowController::screenshots_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("photos");
+    QTest::newRow("grid-light") << false << true;
+    QTest::newRow("grid-dark") << true << true;
+    QTest::newRow("empty-light") << false << false;
+    QTest::newRow("empty-dark") << true << false;
+}
+
+// Pictures of the window as a person sees it, in the build tree's tests/artifacts/mainwindow.
+void TestMainWindowController::screenshots()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, photos);
+    Fixture f(photos);
+    f.source->setDark(dark);
+    if (photos) {
+        for (int n = 1; n <= 40; ++n) {
+            const QString path = f.addPhoto(n);
+            PhotoFactory::writeJpeg(path, QSize(400, 300), {},
+                                    QColor::fromHsv((n * 41) % 360, 150, 210));
+        }
+        f.scanAsAgent();
+        f.db.reopenAsNewProcess();
+    }
+    MainWindowController &controller = f.start();
+    controller.window()->resize(1000, 680);
+    controller.show();
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+    if (photos) {
+        QVERIFY(f.settle(40));
+        QTRY_COMPARE(f.items(), quint64(40));
+        f.grid().setSelectionIndexes({1, 2}, false);
+    } else {
+        QTRY_VERIFY(controller.emptyPanelIsShown());
+    }
+    QTest::qWait(400); // thumbnails
+    const QString dir = QStringLiteral(GLIMMERFOLD_ARTIFACTS_DIR) + QStringLiteral("/mainwindow");
+    QDir().mkpath(dir);
+    QVERIFY(controller.window()->grab().save(dir + QLatin1Char('/') +
+                                             QString::fromLatin1(QTest::currentDataTag()) +
+                                             QStringLiteral(".png")));
+}
+
+QTEST_MAIN(TestMainWindowController)
+#include "tst_mainwindowcontroller.moc"
