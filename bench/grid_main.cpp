@@ -1,12 +1,15 @@
 #include "GridBenchmarks.h"
+#include "MainWindowBenchmarks.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
-// Prints the image grid's benchmark figures, one per line. Options: --items N (default 10000).
+// Prints the image grid's and the main window's benchmark figures, one per line. Options: --items N
+// (default 10000).
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -23,6 +26,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot create a work folder\n");
         return 1;
     }
-    GridBenchmarks::run(work.path(), std::max(1, parser.value(items).toInt()));
+    const int count = std::max(1, parser.value(items).toInt());
+    QDir(work.path()).mkpath(QStringLiteral("grid"));
+    QDir(work.path()).mkpath(QStringLiteral("mainwindow"));
+    GridBenchmarks::run(QDir(work.path()).filePath(QStringLiteral("grid")), count);
+    MainWindowBenchmarks::run(QDir(work.path()).filePath(QStringLiteral("mainwindow")), count);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "browser/window/GFAppWindow.h"
 #include "common/PhotoFactory.h"
 #include "common/TestDatabase.h"
+#include "persistence/SQLiteInstanceManager.h"
 #include "photolibrary/PSPhotostreamAccess.h"
 
 #include <QDir>
@@ -297,6 +298,8 @@ void TestMainWindowController::showMoreTileAddsAPage()
     QVERIFY(f.settle(250));
     QTRY_COMPARE(f.items(), quint64(151));
     QVERIFY(!controller.previewCurrentlyIsShown());
+    // Idle, the browser holds no connection, so the agent gets its turn at once.
+    QTRY_VERIFY(!persistence::SQLiteInstanceManager::sharedManager().isOpen());
 }
 
 void TestMainWindowController::missingPhotoFolderShowsEmptyPanel()
