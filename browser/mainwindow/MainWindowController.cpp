@@ -3,10 +3,10 @@
 #include "browser/appearance/QRVTheDarkSide.h"
 #include "browser/bus/EventCode.h"
 #include "browser/grid/PSImageBrowserView.h"
+#include "browser/mainwindow/FrameCoalescer.h"
 #include "browser/mainwindow/GridViewState.h"
 #include "browser/mainwindow/MainWindowView.h"
 #include "browser/mainwindow/NewPhotoAnnouncer.h"
-#include "browser/mainwindow/ReloadCoalescer.h"
 #include "browser/preview/DragDropImageView.h"
 #include "browser/preview/PreviewControlBar.h"
 #include "browser/preview/PreviewOverlayController.h"
@@ -71,7 +71,11 @@ MainWindowController::MainWindowController(const Services &services, QObject *pa
     , m_actor(&services.center)
     , m_window(std::make_unique<GFAppWindow>(nullptr, &services.center))
     , m_view(new MainWindowView(services.defaultsController, services.center))
-    , m_reload(std::make_unique<ReloadCoalescer>([this] { reloadBrowser(); }))
+    , m_reload(std::make_unique<FrameCoalescer>([this] { reloadBrowser(); }))
+    , m_progressUpdate(std::make_unique<FrameCoalescer>([this] {
+        if (m_scanProgress)
+            m_scanProgress->setLoadedOfItems(m_progress.first, m_progress.second);
+    }))
 {
     m_paging.setPageSize(LibraryPaging::pageSizeForInitialPhotoNumber(
         m_services.defaults.integerForKey(BrowserDefaults::initialPhotoNumber())));
@@ -225,13 +229,13 @@ void MainWindowController::photostreamIsNotAvailable()
 
 void MainWindowController::scanProgressChanged(qint64 current, qint64 total)
 {
-    if (m_scanProgress) {
-        const auto clamp32 = [](qint64 value) {
-            return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
-                                          std::numeric_limits<int>::max()));
-        };
-        m_scanProgress->setLoadedOfItems(clamp32(current), clamp32(total));
-    }
+    // A scan reports every photo; the sheet shows the latest numbers once per frame.
+    const auto clamp32 = [](qint64 value) {
+        return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
+                                      std::numeric_limits<int>::max()));
+    };
+    m_progress = {clamp32(current), clamp32(total)};
+    m_progressUpdate->request();
 }
 
 void MainWindowController::entitySetDidChange()
@@ -642,6 +646,7 @@ void MainWindowController::showScanProgressSheet()
 
 void MainWindowController::hideScanProgressSheet()
 {
+    m_progressUpdate->flush();
     if (m_scanProgress)
         m_scanProgress->endSheet();
 }

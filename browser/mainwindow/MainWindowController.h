@@ -32,7 +32,7 @@ class MainWindowView;
 class NewPhotoAnnouncer;
 class NotificationCenter;
 class QRVTheDarkSide;
-class ReloadCoalescer;
+class FrameCoalescer;
 class ScanProgressViewController;
 class UserDefaults;
 class UserDefaultsController;
@@ -181,7 +181,9 @@ private:
     NotificationBasedActor m_actor;
     std::unique_ptr<GFAppWindow> m_window;
     MainWindowView *m_view;
-    std::unique_ptr<ReloadCoalescer> m_reload;
+    std::unique_ptr<FrameCoalescer> m_reload;
+    std::unique_ptr<FrameCoalescer> m_progressUpdate;
+    std::pair<int, int> m_progress{0, 0}; // processed, total
     LibraryPaging m_paging;
     photolibrary::PSPhotostreamEntity::Pointer m_showMoreEntity;
     // The library's photos as the grid's last reload saw them.

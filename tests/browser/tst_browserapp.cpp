@@ -37,6 +37,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 using namespace browser;
@@ -65,6 +66,7 @@ class TestBrowserApp : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void freshAccountShowsAgreementAfterWindow();
     void libraryPagesLiveReloadAndHandOver();
     void missingPhotoFolderShowsEmptyPanel();
@@ -116,6 +118,15 @@ void TestBrowserApp::initTestCase()
     QCOMPARE(mimeApps.value(QStringLiteral("Default Applications/x-scheme-handler/glimmerfold"))
                  .toString(),
              QStringLiteral("me.tessaly.glimmerfold.desktop"));
+}
+
+void TestBrowserApp::cleanup()
+{
+    // The browser goes first, then every background task it started has ended before the
+    // process does.
+    m_browser.reset();
+    m_channel.reset();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
 }
 
 void TestBrowserApp::addPhoto(int n)

@@ -9,7 +9,7 @@
 #include "browser/mainwindow/LibraryPaging.h"
 #include "browser/mainwindow/MainWindowController.h"
 #include "browser/mainwindow/MainWindowView.h"
-#include "browser/mainwindow/ReloadCoalescer.h"
+#include "browser/mainwindow/FrameCoalescer.h"
 #include "browser/preview/DragDropImageView.h"
 #include "browser/settings/BrowserDefaults.h"
 #include "browser/settings/UserDefaults.h"
@@ -29,6 +29,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <limits>
 
@@ -188,6 +193,8 @@ private slots:
     void returnKeyCases();
     void liveReloadKeepsSelectionAndScrollPosition();
     void liveReloadAtTheTopShowsNewPhotosFirst();
+    void lockedDatabaseLeavesTheWindowResponsive();
+    void vanishingPhotoFolderEmptiesTheGrid();
     void screenshots_data();
     void screenshots();
 };
@@ -247,7 +254,7 @@ void TestMainWindowController::itemCounts()
 void TestMainWindowController::reloadsAreCoalesced()
 {
     int runs = 0;
-    ReloadCoalescer coalescer([&runs] { ++runs; });
+    FrameCoalescer coalescer([&runs] { ++runs; });
     for (int i = 0; i < 10000; ++i)
         coalescer.request();
     QVERIFY(coalescer.isPending());
@@ -474,6 +481,51 @@ void TestMainWindowController::liveReloadAtTheTopShowsNewPhotosFirst()
     QTRY_COMPARE(f.fileNameAt(0), QStringLiteral("IMG_83.JPG"));
     QCOMPARE(f.grid().verticalScrollBar()->value(), f.grid().verticalScrollBar()->minimum());
     QCOMPARE(f.grid().visibleItemRange().first, 0);
+}
+
+void TestMainWindowController::lockedDatabaseLeavesTheWindowResponsive()
+{
+    Fixture f;
+    f.addPhotos(1, 30);
+    f.scanAsAgent();
+    f.db.reopenAsNewProcess();
+    // Another program holds the database: the library waits for its turn off the main thread.
+    const int lock = ::open(QFile::encodeName(f.db.path() + QStringLiteral(".lock")).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(lock >= 0);
+    QCOMPARE(::flock(lock, LOCK_EX), 0);
+    MainWindowController &controller = f.start();
+    controller.show();
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(10);
+    QTRY_VERIFY(ticks >= 20); // the event loop runs on
+    QCOMPARE(f.items(), quint64(0));
+    ::close(lock);
+    QVERIFY(f.settle(30));
+    QTRY_COMPARE(f.items(), quint64(30));
+}
+
+void TestMainWindowController::vanishingPhotoFolderEmptiesTheGrid()
+{
+    Fixture f;
+    MainWindowController &controller = f.startWithIndexedPhotos(8);
+    QVERIFY(f.settle(8));
+    QTRY_COMPARE(f.items(), quint64(8));
+    controller.cellWasDoubleClickedAtIndex(&f.grid(), 3);
+    QVERIFY(controller.previewCurrentlyIsShown());
+
+    QVERIFY(QDir(f.folder()).removeRecursively());
+    // Stepping onto a photo whose file is gone shows no image, and nothing breaks.
+    f.post(ShowNextPhoto);
+    QCOMPARE(controller.currentlyPreviewedItemIndex(), 4);
+    QVERIFY(controller.view()->fullImage()->image().isNull());
+    f.post(ClosePreview);
+    // The next reload finds the photos gone: the grid empties and says what to do.
+    controller.handleDistributedNotification(QStringLiteral("GlimmerfoldNewEntitiesAvailable"));
+    QTRY_VERIFY(controller.emptyPanelIsShown());
+    QCOMPARE(f.items(), quint64(0));
 }
 
 void TestMainWindowController::screenshots_data()

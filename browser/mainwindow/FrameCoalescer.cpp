@@ -1,19 +1,19 @@
-#include "browser/mainwindow/ReloadCoalescer.h"
+#include "browser/mainwindow/FrameCoalescer.h"
 
 #include <algorithm>
 
 namespace browser {
 
-ReloadCoalescer::ReloadCoalescer(std::function<void()> action, QObject *parent)
+FrameCoalescer::FrameCoalescer(std::function<void()> action, QObject *parent)
     : QObject(parent)
     , m_action(std::move(action))
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &ReloadCoalescer::run);
+    connect(&m_timer, &QTimer::timeout, this, &FrameCoalescer::run);
 }
 
-void ReloadCoalescer::request()
+void FrameCoalescer::request()
 {
     if (m_timer.isActive())
         return;
@@ -22,7 +22,7 @@ void ReloadCoalescer::request()
     m_timer.start(int(std::max<qint64>(0, frameMilliseconds() - elapsed)));
 }
 
-void ReloadCoalescer::flush()
+void FrameCoalescer::flush()
 {
     if (!m_timer.isActive())
         return;
@@ -30,7 +30,7 @@ void ReloadCoalescer::flush()
     run();
 }
 
-void ReloadCoalescer::run()
+void FrameCoalescer::run()
 {
     m_sinceLastRun.start();
     m_action();

@@ -9,16 +9,16 @@
 namespace browser {
 
 // Runs an action at most once per event-loop turn and per frame however often it is asked for:
-// a first scan reports every stored photo, and redoing the grid for each would make the scan
-// quadratic. The first request after a quiet frame runs on the next turn of the event loop; later
-// ones wait for the rest of the frame. Main thread only.
-class ReloadCoalescer : public QObject
+// a first scan reports every stored photo, and redoing the grid (or the progress text) for each
+// would make the scan quadratic. The first request after a quiet frame runs on the next turn of the
+// event loop; later ones wait for the rest of the frame. Main thread only.
+class FrameCoalescer : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int frameMilliseconds() { return 16; }
 
-    explicit ReloadCoalescer(std::function<void()> action, QObject *parent = nullptr);
+    explicit FrameCoalescer(std::function<void()> action, QObject *parent = nullptr);
 
     void request();
     bool isPending() const { return m_timer.isActive(); }
