@@ -103,7 +103,9 @@ void AgentDelegate::reportScanOutcome(qint64 newEntities)
     if (newEntities < 1) {
         m_services.distributedNotifications->post(
             QStringLiteral("GlimmerfoldNoNewEntitiesAvailable"));
-        m_hold.release(scanLevel);
+        // The feed is rewritten on every run, so a feed that an earlier run left half-written or
+        // never wrote (it ended between its commit and the feed) is whole again.
+        m_photostream->reloadUpToIndex(20);
         return;
     }
     QImage preview;

@@ -56,6 +56,9 @@ private slots:
     void browserMissing();
     void photoArrivingDuringTheRun();
     void brokenPhotosDoNotStopTheRun();
+    void feedNeverFollowsALink_data();
+    void feedNeverFollowsALink();
+    void feedIsRewrittenWholeOnEveryRun();
 
 private:
     QString photoFolder() const
@@ -64,6 +67,15 @@ private:
                QStringLiteral("/Library/Application Support/iLifeAssetManagement/assets/sub");
     }
     QString dataFolder() const { return m_home + QStringLiteral("/.local/share"); }
+    QString feedFolder() const
+    {
+        return dataFolder() + QStringLiteral("/me.tessaly.glimmerfold.shared/Entities");
+    }
+    QString databasePath() const
+    {
+        return dataFolder() +
+               QStringLiteral("/me.tessaly.glimmerfold/me.tessaly.glimmerfold.db.sqlite3");
+    }
     void installBrowserEntry();
     QString addPhoto(const QString &asset, int day, const QColor &colour = QColor(70, 130, 180));
     // Runs the agent to its end; `whenScanStarts` runs when it announces its scan.
@@ -268,6 +280,71 @@ void TestAgentRun::brokenPhotosDoNotStopTheRun()
             .entryList(QDir::Files);
     QVERIFY2(feed.filter(QStringLiteral("@IMG_")).size() == 2,
              qPrintable(feed.join(QLatin1Char(' '))));
+}
+
+void TestAgentRun::feedNeverFollowsALink_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("feed folder") << QStringLiteral("me.tessaly.glimmerfold.shared/Entities");
+    QTest::newRow("group container") << QStringLiteral("me.tessaly.glimmerfold.shared");
+}
+
+void TestAgentRun::feedNeverFollowsALink()
+{
+    QFETCH(QString, link);
+    installBrowserEntry();
+    addPhoto(QStringLiteral("one"), 1);
+    const QString victim = m_home + QStringLiteral("/Documents");
+    QDir().mkpath(victim + QStringLiteral("/Entities"));
+    QVERIFY(PhotoFactory::writeBytes(victim + QStringLiteral("/letter.txt"), "mine"));
+    QVERIFY(PhotoFactory::writeBytes(victim + QStringLiteral("/Entities/note.txt"), "mine too"));
+    const QString linkPath = dataFolder() + QLatin1Char('/') + link;
+    QDir().mkpath(QFileInfo(linkPath).absolutePath());
+    QVERIFY(QFile::link(victim, linkPath));
+    runAgent();
+    QCOMPARE(m_server->notifications().size(), 1);
+    QCOMPARE(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{QStringLiteral("Entities"), QStringLiteral("letter.txt")}));
+    QCOMPARE(QDir(victim + QStringLiteral("/Entities"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("note.txt")});
+    QVERIFY2(
+        m_log.contains(QStringLiteral("The widget feed was not written: '%1' is a symbolic link.")
+                           .arg(linkPath)),
+        qPrintable(m_log));
+    QDir(victim).removeRecursively();
+}
+
+void TestAgentRun::feedIsRewrittenWholeOnEveryRun()
+{
+    installBrowserEntry();
+    addPhoto(QStringLiteral("one"), 1);
+    // A name as long as a file name may be: with its position in front it no longer fits.
+    const QString longName = QStringLiteral("IMG_%1.JPG").arg(QString(247, QLatin1Char('x')));
+    QDir(photoFolder()).mkpath(QStringLiteral("long"));
+    PhotoFactory::Exif exif;
+    exif.dateTimeDigitized = PhotoFactory::exifDate(QDateTime(QDate(2017, 3, 9), QTime(10, 0)));
+    QVERIFY(PhotoFactory::writeJpeg(photoFolder() + QStringLiteral("/long/") + longName,
+                                    QSize(320, 240), exif, Qt::green));
+    runAgent();
+    const QString shortened = QStringLiteral("0@IMG_%1.JPG").arg(QString(245, QLatin1Char('x')));
+    QCOMPARE(shortened.size(), 255);
+    const QStringList whole{shortened, QStringLiteral("1@IMG_1.JPG")};
+    QCOMPARE(QDir(feedFolder()).entryList(QDir::Files, QDir::Name), whole);
+
+    // What a run ended half-way leaves behind: a partial feed and its unfinished new one.
+    QVERIFY(QFile::remove(feedFolder() + QLatin1Char('/') + shortened));
+    QVERIFY(PhotoFactory::writeBytes(feedFolder() + QStringLiteral("/7@stale.JPG"), "stale"));
+    const QString staging =
+        dataFolder() + QStringLiteral("/me.tessaly.glimmerfold.shared/.Entities-Ab12Cd");
+    QDir().mkpath(staging);
+    QVERIFY(PhotoFactory::writeBytes(staging + QStringLiteral("/0@IMG_1.JPG"), "partial"));
+    runAgent();                                    // nothing new
+    QCOMPARE(m_server->notifications().size(), 1); // the first run's
+    QCOMPARE(QDir(feedFolder()).entryList(QDir::Files, QDir::Name), whole);
+    QCOMPARE(QDir(dataFolder() + QStringLiteral("/me.tessaly.glimmerfold.shared"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("Entities")});
 }
 
 QTEST_GUILESS_MAIN(TestAgentRun)
