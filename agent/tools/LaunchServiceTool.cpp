@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -76,7 +77,8 @@ int main(int argc, char *argv[])
     if (!plist)
         fail(QStringLiteral("cannot read %1: %2").arg(arguments.at(1), error));
     const auto units = agent::SystemdUnits::fromPropertyList(
-        *plist, platform::homeDirectoryFromUserDatabase(), &error);
+        *plist, platform::homeDirectoryFromUserDatabase(),
+        QFileInfo(arguments.at(1)).absoluteFilePath(), &error);
     if (!units)
         fail(error);
 
