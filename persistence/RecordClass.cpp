@@ -282,6 +282,14 @@ void RecordClass::tableCheck() const
 
     SQLiteInstanceManager &manager = SQLiteInstanceManager::sharedManager();
     sqlite3 *db = manager.database();
+    if (!db) {
+        // Nothing could be checked; the open failure is logged where it happened. The check runs
+        // again once there is a connection.
+        CheckedTables &checked = checkedTables();
+        QMutexLocker lock(&checked.mutex);
+        checked.classNames.remove(m_className);
+        return;
+    }
     const QString table = tableName();
 
     QString create =

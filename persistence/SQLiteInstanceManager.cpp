@@ -23,10 +23,9 @@ namespace {
 // Set on the first open attempt of any manager in the process; never cleared.
 std::atomic_bool openAttempted{false};
 
-void reportOpenFailure(const QString &message)
+QString openFailureLine(const QString &message)
 {
-    platform::SystemLog::diagnostic(
-        QStringLiteral("Failed to open database with message '%1'.").arg(message));
+    return QStringLiteral("Failed to open database with message '%1'.").arg(message);
 }
 
 QString processName()
@@ -68,6 +67,7 @@ sqlite3 *SQLiteInstanceManager::database()
         return m_database;
     openAttempted = true;
 
+    m_lastOpenError.clear();
     const QString path = databaseFilepath();
     if (path.isEmpty()) {
         reportOpenFailure(QStringLiteral("no database path"));
@@ -85,6 +85,7 @@ sqlite3 *SQLiteInstanceManager::database()
         m_exclusiveLock.release();
         return nullptr;
     }
+    m_lastOpenError.clear(); // an unreadable file moved aside and replaced is a success
     executeUpdateSQL(QStringLiteral("PRAGMA encoding = \"UTF-8\""));
     executeUpdateSQL(QStringLiteral("PRAGMA auto_vacuum=1"));
     return m_database;
@@ -95,8 +96,9 @@ bool SQLiteInstanceManager::openDatabase(const QString &path)
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int result = sqlite3_open(QFile::encodeName(path).constData(), &m_database);
         if (result != SQLITE_OK) {
-            reportOpenFailure(m_database ? lastErrorMessage(m_database)
-                                         : QString::fromUtf8(sqlite3_errstr(result)));
+            reportOpenFailure(QStringLiteral("%1: %2").arg(
+                path, m_database ? lastErrorMessage(m_database)
+                                 : QString::fromUtf8(sqlite3_errstr(result))));
             return false;
         }
         // SQLite opens lazily; reading the schema shows whether the file is a usable database.
@@ -105,7 +107,7 @@ bool SQLiteInstanceManager::openDatabase(const QString &path)
             return true;
 
         const int code = sqlite3_errcode(m_database) & 0xff;
-        reportOpenFailure(lastErrorMessage(m_database));
+        reportOpenFailure(QStringLiteral("%1: %2").arg(path, lastErrorMessage(m_database)));
         closeHandle();
         if (attempt > 0 || !isUnreadableDatabaseError(code) || !moveAsideUnreadableDatabase(path))
             return false;
@@ -119,7 +121,7 @@ bool SQLiteInstanceManager::moveAsideUnreadableDatabase(const QString &path)
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString aside = QStringLiteral("%1.unreadable-%2").arg(path, stamp);
     if (!QFile::rename(path, aside)) {
-        platform::SystemLog::diagnostic(
+        platform::SystemLog::failure(
             QStringLiteral("Could not move the unreadable database '%1' aside.").arg(path));
         return false;
     }
@@ -127,11 +129,17 @@ bool SQLiteInstanceManager::moveAsideUnreadableDatabase(const QString &path)
     const QString journal = path + QStringLiteral("-journal");
     if (QFileInfo::exists(journal))
         QFile::rename(journal, aside + QStringLiteral("-journal"));
-    platform::SystemLog::diagnostic(
+    platform::SystemLog::failure(
         QStringLiteral(
             "The database '%1' could not be read; it was kept as '%2' and a new one started.")
             .arg(path, aside));
     return true;
+}
+
+void SQLiteInstanceManager::reportOpenFailure(const QString &message)
+{
+    m_lastOpenError = message;
+    platform::SystemLog::failure(openFailureLine(message));
 }
 
 void SQLiteInstanceManager::closeHandle()
@@ -196,7 +204,7 @@ void SQLiteInstanceManager::deleteDatabase()
 
 QString SQLiteInstanceManager::databaseFilepath()
 {
-    if (!m_databaseFilepath.isEmpty())
+    if (!m_databaseFilepath.isEmpty() || !m_derivesFilepath)
         return m_databaseFilepath;
     const QString name = databaseName();
     if (name.isEmpty())
@@ -208,9 +216,10 @@ QString SQLiteInstanceManager::databaseFilepath()
     return m_databaseFilepath;
 }
 
-void SQLiteInstanceManager::setDatabaseFilepath(const QString &path)
+void SQLiteInstanceManager::setDatabaseFilepath(const QString &path, PathFallback fallback)
 {
     m_databaseFilepath = path;
+    m_derivesFilepath = fallback == PathFallback::DeriveFromProcessName;
 }
 
 QString SQLiteInstanceManager::databaseName()

@@ -48,13 +48,21 @@ public:
     // Removes the database file, closes the connection and clears the record caches.
     void deleteDatabase();
 
+    // Without a set path the shared manager derives one from the process name in the data
+    // folder; a caller whose own location failed passes an empty path with PathFallback::None, so
+    // that nothing opens a file it did not mean.
+    enum class PathFallback { DeriveFromProcessName, None };
     QString databaseFilepath();
-    void setDatabaseFilepath(const QString &path);
+    void setDatabaseFilepath(const QString &path,
+                             PathFallback fallback = PathFallback::DeriveFromProcessName);
     QString databaseName();
     void setDatabaseName(const QString &name);
 
     // Prepared statements of the open connection, for statements that run once per record.
     StatementCache &statementCache() { return m_statementCache; }
+
+    // Why the latest open failed (also logged then); empty after a successful open.
+    QString lastOpenError() const { return m_lastOpenError; }
 
     // The waiter used before each open; the shared one unless a test sets its own.
     void setLockFile(const LockFile *lockFile);
@@ -63,11 +71,14 @@ private:
     bool openDatabase(const QString &path);
     bool moveAsideUnreadableDatabase(const QString &path);
     void closeHandle();
+    void reportOpenFailure(const QString &message);
 
     sqlite3 *m_database = nullptr;
     QString m_databaseFilepath;
     QString m_databaseName;
     bool m_isShared = false;
+    bool m_derivesFilepath = true;
+    QString m_lastOpenError;
     const LockFile *m_lockFile = nullptr;
     ExclusiveFileLock m_exclusiveLock;
     StatementCache m_statementCache;

@@ -144,6 +144,8 @@ std::optional<QString> executeSQL(sqlite3 *db, const QString &sql)
 
 QString lastErrorMessage(sqlite3 *db)
 {
+    if (!db)
+        return QStringLiteral("no database connection");
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 

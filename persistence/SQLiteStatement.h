@@ -60,7 +60,7 @@ private:
 // failure.
 std::optional<QString> executeSQL(sqlite3 *db, const QString &sql);
 
-// SQLite's latest error text for the connection ("out of memory" style text when `db` is null).
+// SQLite's latest error text for the connection; "no database connection" when `db` is null.
 QString lastErrorMessage(sqlite3 *db);
 
 } // namespace persistence

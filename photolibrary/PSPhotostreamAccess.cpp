@@ -95,7 +95,9 @@ PSPhotostreamAccess::Locations PSPhotostreamAccess::Locations::standard()
 PSPhotostreamAccess::PSPhotostreamAccess(Locations locations)
     : m_locations(std::move(locations))
 {
-    manager().setDatabaseFilepath(m_locations.databasePath);
+    // Never a database named after the process: without our own folder there is none.
+    manager().setDatabaseFilepath(m_locations.databasePath,
+                                  SQLiteInstanceManager::PathFallback::None);
     m_queue.enqueue([] { manager().database(); });
 }
 
@@ -186,6 +188,20 @@ void PSPhotostreamAccess::detachableSynchronousScan()
         return;
     }
 
+    // Without a usable database nothing could be stored, so nothing may be reported as new.
+    if (!manager().database()) {
+        platform::SystemLog::failure(
+            QStringLiteral("The scan stopped: there is no usable database (%1).")
+                .arg(databaseProblem()));
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_scanning = false;
+        }
+        notify([](PSPhotostreamDelegate &d) { d.scanDidFinish(0); });
+        manager().closeDatabase();
+        return;
+    }
+
     // Collect.
     const PhotoFolderScanner::Result collected =
         PhotoFolderScanner::collect(folder, [this](qint64 count) {
@@ -200,11 +216,13 @@ void PSPhotostreamAccess::detachableSynchronousScan()
             QStringLiteral("Skipped a file that is not a regular file: %1").arg(skipped));
 
     // Import. One transaction for the whole pass: the database lock already makes this pass the
-    // only writer, and a crash rolls it back for the next scan to redo.
-    qint64 newEntities = 0;
+    // only writer, and a crash rolls it back for the next scan to redo. Only photos whose rows were
+    // stored and committed count as new.
+    QList<PSPhotostreamEntity::Pointer> added;
     {
         const QSet<QString> known = storedPathHashes();
-        persistence::SQLiteSavepoint transaction(manager().database());
+        sqlite3 *db = manager().database();
+        persistence::SQLiteSavepoint transaction(db);
         const qint64 total = collected.paths.size();
         for (qint64 index = 0; index < total; ++index) {
             const QString &path = collected.paths.at(index);
@@ -220,16 +238,33 @@ void PSPhotostreamAccess::detachableSynchronousScan()
                     photo->setTimestamp(created);
                     photo->setTimestampOriginal(created);
                 }
-                photo->save();
-                ++newEntities;
+                if (!photo->save()) {
+                    // A full disk or a damaged file: the photos after this one would fail alike.
+                    platform::SystemLog::failure(
+                        QStringLiteral("The scan stopped at '%1': it could not be stored (%2).")
+                            .arg(path, persistence::lastErrorMessage(db)));
+                    PSPhotostreamEntity::unregisterObject(photo.get());
+                    break;
+                }
+                added.append(photo);
                 insertSorted(photo);
                 notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
             }
             notify(
                 [index, total](PSPhotostreamDelegate &d) { d.scanProgressChanged(index, total); });
         }
-        transaction.release();
+        if (!added.isEmpty() && !transaction.release()) {
+            platform::SystemLog::failure(
+                QStringLiteral("The scan's %1 new photos could not be committed (%2); none was "
+                               "stored.")
+                    .arg(added.size())
+                    .arg(transaction.errorMessage()));
+            forgetUnstored(added);
+            added.clear();
+            notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
+        }
     }
+    const qint64 newEntities = added.size();
 
     if (removeRemovedEntities() > 0)
         notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
@@ -246,6 +281,23 @@ void PSPhotostreamAccess::detachableSynchronousScan()
     if (wasInitial)
         notify([newEntities](PSPhotostreamDelegate &d) { d.initialScanDidFinish(newEntities); });
     manager().closeDatabase();
+}
+
+QString PSPhotostreamAccess::databaseProblem() const
+{
+    if (m_locations.databasePath.isEmpty())
+        return QStringLiteral("no application support folder for it");
+    const QString reason = manager().lastOpenError();
+    return reason.isEmpty() ? m_locations.databasePath : reason;
+}
+
+void PSPhotostreamAccess::forgetUnstored(const QList<PSPhotostreamEntity::Pointer> &photos)
+{
+    for (const PSPhotostreamEntity::Pointer &photo : photos)
+        PSPhotostreamEntity::unregisterObject(photo.get());
+    std::lock_guard lock(m_stateMutex);
+    m_entities.removeIf(
+        [&](const PSPhotostreamEntity::Pointer &photo) { return photos.contains(photo); });
 }
 
 void PSPhotostreamAccess::savePhoto(const PSPhotostreamEntity::Pointer &photo)

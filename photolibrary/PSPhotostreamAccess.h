@@ -58,7 +58,9 @@ public:
     bool photostreamDirectoryAccess();
     void checkForReadAccessCheck();
 
-    // Queues a scan of the photo folder into the database; returns at once.
+    // Queues a scan of the photo folder into the database; returns at once. Only photos whose
+    // rows were stored and committed count as new: a scan without a usable database stops at once
+    // and reports 0, and a scan whose commit fails reports 0; both say why in the log.
     void scan();
     // The scan itself; runs on the work queue.
     void detachableSynchronousScan();
@@ -94,6 +96,10 @@ public:
 
 private:
     void insertSorted(const PSPhotostreamEntity::Pointer &photo);
+    // Drops photos whose rows were not stored from the list and the identity map.
+    void forgetUnstored(const QList<PSPhotostreamEntity::Pointer> &photos);
+    // Why the database cannot be used, for the log.
+    QString databaseProblem() const;
     void sortEntities();
     template<typename Call>
     void notify(Call call);

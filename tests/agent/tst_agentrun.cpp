@@ -59,6 +59,11 @@ private slots:
     void feedNeverFollowsALink_data();
     void feedNeverFollowsALink();
     void feedIsRewrittenWholeOnEveryRun();
+    void unusableDatabaseAnnouncesNothing_data();
+    void unusableDatabaseAnnouncesNothing();
+    void fullDiskAnnouncesOnlyStoredPhotos_data();
+    void fullDiskAnnouncesOnlyStoredPhotos();
+    void cleanup();
 
 private:
     QString photoFolder() const
@@ -77,6 +82,12 @@ private:
                QStringLiteral("/me.tessaly.glimmerfold/me.tessaly.glimmerfold.db.sqlite3");
     }
     void installBrowserEntry();
+    // Mounts a file system of its own over `folder` for the current test, in the test's private
+    // mount namespace; false where that is refused.
+    bool mountOver(const QString &folder, const QString &options);
+    QStringList postedNames() const;
+    // The summary a notification for `count` new photos shows.
+    static QString summaryFor(int count);
     QString addPhoto(const QString &asset, int day, const QColor &colour = QColor(70, 130, 180));
     // Runs the agent to its end; `whenScanStarts` runs when it announces its scan.
     void runAgent(const std::function<void()> &whenScanStarts = {});
@@ -90,6 +101,7 @@ private:
     QString m_log;
     qint64 m_exitedAt = 0;
     QElapsedTimer m_clock;
+    QStringList m_mounts;
 };
 
 void TestAgentRun::initTestCase()
@@ -122,6 +134,39 @@ void TestAgentRun::init()
     connect(
         m_server.get(), &RecordingNotificationServer::notified, this,
         [this] { m_notifiedAt.append(m_clock.elapsed()); }, Qt::QueuedConnection);
+}
+
+void TestAgentRun::cleanup()
+{
+    while (!m_mounts.isEmpty())
+        QProcess::execute(QStringLiteral("umount"), {m_mounts.takeLast()});
+}
+
+bool TestAgentRun::mountOver(const QString &folder, const QString &options)
+{
+    QDir().mkpath(folder);
+    QProcess mount;
+    mount.start(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
+                 QStringLiteral("glimmerfold-test"), folder});
+    if (!mount.waitForFinished(60000) || mount.exitStatus() != QProcess::NormalExit ||
+        mount.exitCode() != 0)
+        return false;
+    m_mounts.append(folder);
+    return true;
+}
+
+QStringList TestAgentRun::postedNames() const
+{
+    QStringList names;
+    for (const Posted &posted : m_posted)
+        names << posted.name;
+    return names;
+}
+
+QString TestAgentRun::summaryFor(int count)
+{
+    return count == 1 ? QStringLiteral("1 new photo") : QStringLiteral("%1 new photos").arg(count);
 }
 
 void TestAgentRun::installBrowserEntry()
@@ -345,6 +390,86 @@ void TestAgentRun::feedIsRewrittenWholeOnEveryRun()
     QCOMPARE(QDir(dataFolder() + QStringLiteral("/me.tessaly.glimmerfold.shared"))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("Entities")});
+}
+
+void TestAgentRun::unusableDatabaseAnnouncesNothing_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("database is a folder")
+        << QStringLiteral("database folder") << QStringLiteral("unable to open database file");
+    QTest::newRow("lock is a folder")
+        << QStringLiteral("lock folder") << QStringLiteral("Is a directory");
+    QTest::newRow("folder is read-only")
+        << QStringLiteral("read-only") << QStringLiteral("Read-only file system");
+    QTest::newRow("no folder for it")
+        << QStringLiteral("no folder")
+        << QStringLiteral("Unable to find or create application support directory");
+}
+
+void TestAgentRun::unusableDatabaseAnnouncesNothing()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    installBrowserEntry();
+    addPhoto(QStringLiteral("one"), 1);
+    addPhoto(QStringLiteral("two"), 2);
+    const QString folder = QFileInfo(databasePath()).absolutePath();
+    if (fault == QLatin1String("database folder"))
+        QVERIFY(QDir().mkpath(databasePath()));
+    else if (fault == QLatin1String("lock folder"))
+        QVERIFY(QDir().mkpath(databasePath() + QStringLiteral(".lock")));
+    else if (fault == QLatin1String("read-only") &&
+             !mountOver(folder, QStringLiteral("ro,size=64k,mode=0755")))
+        QSKIP("this machine cannot mount a file system for the test");
+    else if (fault == QLatin1String("no folder"))
+        QVERIFY(PhotoFactory::writeBytes(folder, "a file where the folder belongs"));
+
+    runAgent();
+    QCOMPARE(m_server->notifications().size(), 0);
+    QCOMPARE(postedNames(), (QStringList{QStringLiteral("GlimmerfoldScanWillStart"),
+                                         QStringLiteral("GlimmerfoldNoNewEntitiesAvailable")}));
+    QVERIFY2(m_log.contains(QStringLiteral("The scan stopped: there is no usable database (")),
+             qPrintable(m_log));
+    QVERIFY2(m_log.contains(reason), qPrintable(m_log));
+    // Nor did it fall back to a database of its own elsewhere.
+    const QStringList databases{QStringLiteral("*.sqlite3")};
+    QCOMPARE(QDir(dataFolder()).entryList(databases, QDir::Files), QStringList());
+    QCOMPARE(QDir(m_home).entryList(databases, QDir::Files), QStringList());
+}
+
+void TestAgentRun::fullDiskAnnouncesOnlyStoredPhotos_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("photos");
+    QTest::newRow("64 KB") << QStringLiteral("64k") << 120;
+    QTest::newRow("400 KB") << QStringLiteral("400k") << 3000;
+}
+
+void TestAgentRun::fullDiskAnnouncesOnlyStoredPhotos()
+{
+    QFETCH(QString, size);
+    QFETCH(int, photos);
+    installBrowserEntry();
+    if (!mountOver(QFileInfo(databasePath()).absolutePath(),
+                   QStringLiteral("size=%1,mode=0755").arg(size)))
+        QSKIP("this machine cannot mount a file system for the test");
+    for (int i = 0; i < photos; ++i) {
+        const QString asset = QStringLiteral("asset%1").arg(i, 4, 10, QLatin1Char('0'));
+        QDir(photoFolder()).mkpath(asset);
+        QVERIFY(PhotoFactory::writeJpeg(
+            QStringLiteral("%1/%2/IMG_%3.JPG").arg(photoFolder(), asset).arg(i), QSize(16, 12)));
+    }
+    runAgent();
+    const int stored = std::max(0, rowCount(databasePath()));
+    QVERIFY2(stored < photos, qPrintable(QStringLiteral("all %1 stored").arg(stored)));
+    if (stored == 0) {
+        QCOMPARE(m_server->notifications().size(), 0);
+    } else {
+        QCOMPARE(m_server->notifications().size(), 1);
+        QCOMPARE(m_server->notifications().first().summary, summaryFor(stored));
+    }
+    QVERIFY2(m_log.contains(QStringLiteral("database or disk is full")), qPrintable(m_log));
 }
 
 QTEST_GUILESS_MAIN(TestAgentRun)
