@@ -272,23 +272,19 @@ QStringList RecordClass::tableColumns() const
 
 void RecordClass::tableCheck() const
 {
+    // The connection first: opening it may start a fresh file, which forgets the checked tables.
+    // Without one nothing can be checked (the open failure is logged where it happened), and the
+    // check runs once there is a connection.
+    SQLiteInstanceManager &manager = SQLiteInstanceManager::sharedManager();
+    sqlite3 *db = manager.database();
+    if (!db)
+        return;
     {
         CheckedTables &checked = checkedTables();
         QMutexLocker lock(&checked.mutex);
         if (checked.classNames.contains(m_className))
             return;
         checked.classNames.insert(m_className); // also when a step below fails: not retried
-    }
-
-    SQLiteInstanceManager &manager = SQLiteInstanceManager::sharedManager();
-    sqlite3 *db = manager.database();
-    if (!db) {
-        // Nothing could be checked; the open failure is logged where it happened. The check runs
-        // again once there is a connection.
-        CheckedTables &checked = checkedTables();
-        QMutexLocker lock(&checked.mutex);
-        checked.classNames.remove(m_className);
-        return;
     }
     const QString table = tableName();
 

@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <limits>
+#include <optional>
 #include <sqlite3.h>
 
 namespace persistence {
@@ -103,37 +105,174 @@ bool SQLiteInstanceManager::openDatabase(const QString &path)
         }
         // SQLite opens lazily; reading the schema shows whether the file is a usable database.
         if (sqlite3_exec(m_database, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
-                         nullptr) == SQLITE_OK)
+                         nullptr) == SQLITE_OK) {
+            const std::optional<QString> damage = attempt == 0 ? findDamage() : std::nullopt;
+            if (!damage)
+                return true;
+            // A damaged page past the first fails every statement that reaches it, for ever:
+            // keep the file, start a new one and carry over what can still be read.
+            closeHandle();
+            const QString aside = moveAside(path, QStringLiteral("damaged"));
+            if (aside.isEmpty())
+                return false;
+            if (sqlite3_open(QFile::encodeName(path).constData(), &m_database) != SQLITE_OK) {
+                reportOpenFailure(QStringLiteral("%1: %2").arg(path, lastErrorMessage(m_database)));
+                return false;
+            }
+            const qint64 rows = carryOverReadableRows(aside, m_database);
+            platform::SystemLog::failure(
+                QStringLiteral("The database '%1' is damaged (%2); it was kept as '%3' and a new "
+                               "one holds the %4 rows that could still be read.")
+                    .arg(path, *damage, aside)
+                    .arg(rows));
             return true;
+        }
 
         const int code = sqlite3_errcode(m_database) & 0xff;
         reportOpenFailure(QStringLiteral("%1: %2").arg(path, lastErrorMessage(m_database)));
         closeHandle();
-        if (attempt > 0 || !isUnreadableDatabaseError(code) || !moveAsideUnreadableDatabase(path))
+        if (attempt > 0 || !isUnreadableDatabaseError(code))
             return false;
+        const QString aside = moveAside(path, QStringLiteral("unreadable"));
+        if (aside.isEmpty())
+            return false;
+        platform::SystemLog::failure(
+            QStringLiteral(
+                "The database '%1' could not be read; it was kept as '%2' and a new one started.")
+                .arg(path, aside));
         // The lock stays held while the fresh file is created.
     }
     return false;
 }
 
-bool SQLiteInstanceManager::moveAsideUnreadableDatabase(const QString &path)
+std::optional<QString> SQLiteInstanceManager::findDamage() const
+{
+    // The quick check walks every page of every table and index once (a few milliseconds for a
+    // library of ten thousand photos), without comparing indexes with their tables.
+    SQLiteStatement check(m_database, QStringLiteral("PRAGMA quick_check(1)"));
+    if (!check.isValid())
+        return lastErrorMessage(m_database);
+    const int result = check.step();
+    if (result == SQLITE_ROW) {
+        const QString verdict = check.columnText(0);
+        if (verdict == QLatin1String("ok"))
+            return std::nullopt;
+        return verdict;
+    }
+    return lastErrorMessage(m_database);
+}
+
+QString SQLiteInstanceManager::moveAside(const QString &path, const QString &why)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString aside = QStringLiteral("%1.unreadable-%2").arg(path, stamp);
+    QString aside = QStringLiteral("%1.%2-%3").arg(path, why, stamp);
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = QStringLiteral("%1.%2-%3-%4").arg(path, why, stamp).arg(n);
     if (!QFile::rename(path, aside)) {
         platform::SystemLog::failure(
-            QStringLiteral("Could not move the unreadable database '%1' aside.").arg(path));
-        return false;
+            QStringLiteral("Could not move the %1 database '%2' aside.").arg(why, path));
+        return {};
     }
     // A journal belongs to the file it was written for.
     const QString journal = path + QStringLiteral("-journal");
     if (QFileInfo::exists(journal))
         QFile::rename(journal, aside + QStringLiteral("-journal"));
-    platform::SystemLog::failure(
-        QStringLiteral(
-            "The database '%1' could not be read; it was kept as '%2' and a new one started.")
-            .arg(path, aside));
-    return true;
+    // Whatever this process remembers of the old file (checked tables, loaded rows and their
+    // keys) does not hold for the new one.
+    SQLitePersistentObject::clearCache();
+    return aside;
+}
+
+qint64 SQLiteInstanceManager::carryOverReadableRows(const QString &damagedPath, sqlite3 *target)
+{
+    sqlite3 *source = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(damagedPath).constData(), &source, SQLITE_OPEN_READONLY,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(source);
+        return 0;
+    }
+    QList<std::pair<QString, QString>> tables; // name, CREATE statement
+    QStringList indexes;
+    {
+        SQLiteStatement schema(source,
+                               QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql "
+                                              "NOT NULL AND name NOT LIKE 'sqlite_%'"));
+        while (schema.next()) {
+            if (schema.columnText(0) == QLatin1String("table"))
+                tables.append({schema.columnText(1), schema.columnText(2)});
+            else if (schema.columnText(0) == QLatin1String("index"))
+                indexes.append(schema.columnText(2));
+        }
+    }
+    qint64 carried = 0;
+    executeSQL(target, QStringLiteral("BEGIN"));
+    for (const auto &[table, create] : std::as_const(tables)) {
+        if (executeSQL(target, create))
+            continue;
+        carried += copyReadableRows(source, target, table);
+    }
+    for (const QString &index : std::as_const(indexes))
+        executeSQL(target, index); // a failure only costs speed; the table check adds its own
+    executeSQL(target, QStringLiteral("COMMIT"));
+    sqlite3_close(source);
+    return carried;
+}
+
+qint64 SQLiteInstanceManager::copyReadableRows(sqlite3 *source, sqlite3 *target,
+                                               const QString &table)
+{
+    // Reads in key order from a starting key. A damaged page ends a read with an error; the next
+    // read starts past it, jumping ever further until it lands beyond the damaged part of the tree.
+    SQLiteStatement read(source, QStringLiteral("SELECT rowid, * FROM \"%1\" WHERE rowid >= ? "
+                                                "ORDER BY rowid")
+                                     .arg(table));
+    if (!read.isValid())
+        return 0;
+    std::optional<SQLiteStatement> write;
+    qint64 carried = 0;
+    qint64 next = std::numeric_limits<qint64>::min();
+    qint64 jump = 1;
+    constexpr qint64 furthest = qint64(1) << 40; // beyond every key the store hands out
+    for (;;) {
+        sqlite3_reset(read.handle());
+        read.bindInt64(1, next);
+        int result;
+        bool progressed = false;
+        while ((result = read.step()) == SQLITE_ROW) {
+            const int columns = read.columnCount();
+            if (!write) {
+                QStringList names{QStringLiteral("rowid")};
+                QStringList marks{QStringLiteral("?")};
+                for (int c = 1; c < columns; ++c) {
+                    names << QStringLiteral("\"%1\"").arg(read.columnName(c));
+                    marks << QStringLiteral("?");
+                }
+                write.emplace(target,
+                              QStringLiteral("INSERT OR IGNORE INTO \"%1\" (%2) VALUES (%3)")
+                                  .arg(table, names.join(QStringLiteral(", ")),
+                                       marks.join(QStringLiteral(", "))));
+                if (!write->isValid())
+                    return carried;
+            }
+            for (int c = 0; c < columns; ++c)
+                sqlite3_bind_value(write->handle(), c + 1, sqlite3_column_value(read.handle(), c));
+            if (write->step() == SQLITE_DONE)
+                ++carried;
+            sqlite3_reset(write->handle());
+            next = read.columnInt64(0) + 1;
+            progressed = true;
+        }
+        if (result == SQLITE_DONE)
+            return carried;
+        if (progressed)
+            jump = 1;
+        if (next == std::numeric_limits<qint64>::min())
+            next = 0;
+        if (jump > furthest)
+            return carried;
+        next += jump;
+        jump *= 2;
+    }
 }
 
 void SQLiteInstanceManager::reportOpenFailure(const QString &message)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 
@@ -69,7 +70,15 @@ public:
 
 private:
     bool openDatabase(const QString &path);
-    bool moveAsideUnreadableDatabase(const QString &path);
+    // What the quick check finds wrong with the open file, or nothing when it is sound.
+    std::optional<QString> findDamage() const;
+    // Renames the file (and its journal) to "<path>.<why>-<time>" and forgets what the process
+    // knew about it; returns the new name, or an empty text when the rename failed (logged).
+    QString moveAside(const QString &path, const QString &why);
+    // Copies every table of the damaged file that can still be read, row by row, into `target`;
+    // returns the number of rows carried over.
+    static qint64 carryOverReadableRows(const QString &damagedPath, sqlite3 *target);
+    static qint64 copyReadableRows(sqlite3 *source, sqlite3 *target, const QString &table);
     void closeHandle();
     void reportOpenFailure(const QString &message);
 

@@ -122,6 +122,7 @@ private slots:
     void unreadableDatabaseIsMovedAside_data();
     void unreadableDatabaseIsMovedAside();
     void deleteDatabaseStartsOver();
+    void freshFileForgetsWhatTheProcessKnew();
     void procListerMatchesDeviceAndInode();
 };
 
@@ -334,6 +335,27 @@ void TestSQLiteInstanceManager::unreadableDatabaseIsMovedAside()
     QCOMPARE(readFile(QDir(db.folder()).filePath(aside.first())), original); // kept, byte for byte
     QVERIFY(diagnostics.lines().size() >= 2);
     QVERIFY(diagnostics.lines().last().contains(aside.first()));
+}
+
+void TestSQLiteInstanceManager::freshFileForgetsWhatTheProcessKnew()
+{
+    // A long-lived process: its table was checked and its records are in the identity map when
+    // the file turns out unreadable at the next open.
+    TestDatabase db;
+    auto old = std::make_shared<TestItem>();
+    old->setName(QStringLiteral("old"));
+    QVERIFY(old->save());
+    SQLiteInstanceManager::sharedManager().closeDatabase();
+    writeFile(db.path(), QByteArray("not a database any more\n").repeated(100));
+
+    auto fresh = std::make_shared<TestItem>();
+    fresh->setName(QStringLiteral("fresh"));
+    QVERIFY(fresh->save()); // the table is checked again in the new file
+    QCOMPARE(fresh->pk(), 1);
+    QCOMPARE(SQLitePersistentObject::registeredObject(QStringLiteral("TestItem-1")),
+             RecordPointer(fresh));
+    QCOMPARE(db.query(QStringLiteral("SELECT pk, name FROM test_item")),
+             QStringList{QStringLiteral("1|fresh")});
 }
 
 void TestSQLiteInstanceManager::deleteDatabaseStartsOver()

@@ -91,6 +91,32 @@ private:
     std::unique_ptr<PSPhotostreamAccess> m_library;
 };
 
+// Overwrites one leaf page in the middle of a table's b-tree (neither its first nor its last), as a
+// failing disk or an interrupted copy leaves a file: the header and the other pages stay sound.
+bool damageMiddleLeafOf(const QString &databasePath, int rootPage)
+{
+    QFile file(databasePath);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const auto be16 = [&](qsizetype at) { return (uchar(bytes[at]) << 8) | uchar(bytes[at + 1]); };
+    const auto be32 = [&](qsizetype at) {
+        return (quint32(uchar(bytes[at])) << 24) | (quint32(uchar(bytes[at + 1])) << 16) |
+               (quint32(uchar(bytes[at + 2])) << 8) | quint32(uchar(bytes[at + 3]));
+    };
+    const qsizetype pageSize = be16(16) == 1 ? 65536 : be16(16);
+    const qsizetype root = (rootPage - 1) * pageSize + (rootPage == 1 ? 100 : 0);
+    if (uchar(bytes[root]) != 0x05) // an interior table page
+        return false;
+    const int cells = be16(root + 3);
+    if (cells < 2)
+        return false;
+    const qsizetype cell = be16(root + 12 + 2 * (cells / 2));
+    const quint32 leaf = be32((rootPage - 1) * pageSize + cell);
+    bytes.replace((leaf - 1) * pageSize, pageSize, QByteArray(pageSize, '\xff'));
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestPhotostreamAccess : public QObject
@@ -114,6 +140,7 @@ private slots:
     void missingFolderIsReported();
     void pageQueryText();
     void hostileFolderIsScannedToTheEnd();
+    void damagedPageHealsAndKeepsHiddenMarks();
 };
 
 void TestPhotostreamAccess::standardLocations()
@@ -490,6 +517,59 @@ void TestPhotostreamAccess::hostileFolderIsScannedToTheEnd()
         QCOMPARE((*found)->timestamp(), date);
     }
     QCOMPARE(log.lines().filter(QStringLiteral("not a regular file")).size(), 3);
+}
+
+void TestPhotostreamAccess::damagedPageHealsAndKeepsHiddenMarks()
+{
+    Fixture f;
+    const int photos = 150;
+    for (int i = 0; i < photos; ++i)
+        f.addPhoto(QStringLiteral("asset%1").arg(i, 3, 10, QLatin1Char('0')),
+                   QStringLiteral("IMG_%1.JPG").arg(i), i);
+    f.library().scan();
+    f.delegate.takeUntil(QStringLiteral("scanDidFinish"));
+    // The first and the last row of the table are hidden; the damage lies between them.
+    const QString first = f.db().scalar(
+        QStringLiteral("SELECT path FROM p_s_photostream_entity ORDER BY pk LIMIT 1"));
+    const QString last = f.db().scalar(
+        QStringLiteral("SELECT path FROM p_s_photostream_entity ORDER BY pk DESC LIMIT 1"));
+    f.library().hideEntitiesWithPaths({first, last});
+    f.delegate.takeUntil(QStringLiteral("hidden 2"));
+    const int root = f.db()
+                         .scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = "
+                                                "'p_s_photostream_entity'"))
+                         .toInt();
+    f.restart();
+    QVERIFY(damageMiddleLeafOf(f.db().path(), root));
+
+    LogCapture log;
+    f.library().scan();
+    const QStringList events = f.delegate.takeUntil(QStringLiteral("scanDidFinish"));
+    const int lost = events.last().section(QLatin1Char(' '), 1).toInt();
+    QVERIFY2(lost > 0 && lost < photos / 2, qPrintable(events.last()));
+    QVERIFY2(!log.lines().filter(QStringLiteral("is damaged (")).isEmpty(),
+             qPrintable(log.lines().join(QLatin1Char('\n'))));
+    QDir folder(QFileInfo(f.db().path()).absolutePath());
+    QCOMPARE(folder.entryList({QStringLiteral("*.damaged-*")}, QDir::Files).size(), 1);
+
+    // Every photo has its row again, the hidden ones still hidden, and the index takes new rows.
+    QCOMPARE(f.db().scalar(QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT count(*) FROM p_s_photostream_entity")),
+             QString::number(photos));
+    QCOMPARE(f.db().query(QStringLiteral(
+                 "SELECT path FROM p_s_photostream_entity WHERE hidden = '1' ORDER BY pk")),
+             (QStringList{first, last}));
+    f.addPhoto(QStringLiteral("later"), QStringLiteral("IMG_LATER.JPG"), 400);
+    f.library().scan();
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("scanDidFinish")).last(),
+             QStringLiteral("scanDidFinish 1"));
+    f.restart();
+    f.library().loadNextNumberOfEntities(photos + 10);
+    f.delegate.takeUntil(QStringLiteral("initialLoadDidFinish"));
+    QCOMPARE(f.library().numberOfStoredEntities(), quint64(photos - 2 + 1));
+    const QStringList names = f.entityNames();
+    QVERIFY(!names.contains(QFileInfo(first).fileName()));
+    QVERIFY(!names.contains(QFileInfo(last).fileName()));
 }
 
 QTEST_MAIN(TestPhotostreamAccess)
