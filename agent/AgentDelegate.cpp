@@ -153,16 +153,27 @@ void AgentDelegate::checkUninstallationRequired()
     }
     log(QStringLiteral("Did not find host application via its bundle identifier."));
     m_query = TYSpotlightQuery::queryWithDelegate(weak_from_this());
+    m_query->setTimeout(m_services.appSearchTimeout);
     m_query->query(QStringLiteral("Glimmerfold"), {QStringLiteral("kind:application")});
 }
 
-void AgentDelegate::spotlightQueryDidFinishWithResult(TYSpotlightQuery *, const QStringList &result)
+void AgentDelegate::spotlightQueryDidFinishWithResult(TYSpotlightQuery *query,
+                                                      const QStringList &result)
 {
+    const bool timedOut = query && query->timedOut();
+    const qint64 seconds = query ? query->timeout().count() / 1000 : 0;
     QMetaObject::invokeMethod(
         this,
-        [this, found = !result.isEmpty()] {
-            if (!found)
+        [this, found = !result.isEmpty(), timedOut, seconds] {
+            if (timedOut) {
+                // Without an answer the browser may well exist: removing the launch agent on a
+                // guess would stop every later run.
+                log(QStringLiteral("The application search gave no answer within %1 seconds; the "
+                                   "host application counts as found.")
+                        .arg(seconds));
+            } else if (!found) {
                 uninstall();
+            }
             m_hold.release(hostCheckLevel);
         },
         Qt::QueuedConnection);
