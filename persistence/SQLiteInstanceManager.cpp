@@ -4,13 +4,13 @@
 #include "persistence/SQLitePersistentObject.h"
 #include "persistence/SQLiteStatement.h"
 #include "platform/SystemLog.h"
+#include "platform/XdgDirectories.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <atomic>
 #include <cerrno>
@@ -348,7 +348,7 @@ QString SQLiteInstanceManager::databaseFilepath()
     const QString name = databaseName();
     if (name.isEmpty())
         return {};
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QString folder = platform::XdgDirectories::dataHome();
     if (folder.isEmpty())
         folder = QDir::tempPath();
     m_databaseFilepath = QDir(folder).filePath(name);

@@ -5,6 +5,7 @@
 #include "platform/FileNameCodec.h"
 #include "platform/FolderTree.h"
 #include "platform/SystemLog.h"
+#include "platform/XdgDirectories.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -188,10 +189,7 @@ GFCopyPhotostreamEntitiesHelper::GFCopyPhotostreamEntitiesHelper(PSPhotostreamAc
 
 QString GFCopyPhotostreamEntitiesHelper::standardFeedFolder()
 {
-    const QString applicationSupport =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (applicationSupport.isEmpty())
-        return {};
+    const QString applicationSupport = platform::XdgDirectories::dataHome();
     return QStringLiteral("%1/%2/Entities")
         .arg(applicationSupport, QStringLiteral("me.tessaly.glimmerfold.shared"));
 }

@@ -214,6 +214,9 @@ void PSPhotostreamAccess::detachableSynchronousScan()
     for (const QString &skipped : collected.skipped)
         platform::SystemLog::agent(
             QStringLiteral("Skipped a file that is not a regular file: %1").arg(skipped));
+    for (const QString &unreadable : collected.unreadableFolders)
+        platform::SystemLog::agent(
+            QStringLiteral("Skipped a folder that cannot be read: %1").arg(unreadable));
 
     // Import. One transaction for the whole pass: the database lock already makes this pass the
     // only writer, and a crash rolls it back for the next scan to redo. Only photos whose rows were

@@ -7,6 +7,7 @@
 #include "agent/PropertyList.h"
 #include "agent/SystemdUnits.h"
 #include "platform/UserDatabase.h"
+#include "platform/XdgDirectories.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,6 +67,7 @@ void writeUnit(const QString &path, const QString &text)
 
 int main(int argc, char *argv[])
 {
+    platform::XdgDirectories::ignoreRelativePaths();
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     if (arguments.size() != 2 || (arguments.first() != QLatin1String("load") &&

@@ -63,6 +63,8 @@ private slots:
     void unusableDatabaseAnnouncesNothing();
     void fullDiskAnnouncesOnlyStoredPhotos_data();
     void fullDiskAnnouncesOnlyStoredPhotos();
+    void hangingApplicationSearchKeepsTheLaunchAgent();
+    void relativeDataHomeIsIgnored();
     void cleanup();
 
 private:
@@ -102,6 +104,11 @@ private:
     qint64 m_exitedAt = 0;
     QElapsedTimer m_clock;
     QStringList m_mounts;
+    // The agent to run and what to run it under; reset for every test.
+    QString m_agentExecutable;
+    QStringList m_agentWrapper;
+    QProcessEnvironment m_agentEnvironment; // added to the run's environment
+    QString m_agentWorkingFolder;
 };
 
 void TestAgentRun::initTestCase()
@@ -124,6 +131,10 @@ void TestAgentRun::init()
     QVERIFY(m_server->isRegistered());
     m_listener = std::make_unique<platform::DBusDistributedNotificationCenter>(
         QDBusConnection::sessionBus());
+    m_agentExecutable = QStringLiteral(FRESHFRAMES_EXECUTABLE);
+    m_agentWrapper.clear();
+    m_agentEnvironment.clear();
+    m_agentWorkingFolder = m_home;
     m_posted.clear();
     m_notifiedAt.clear();
     m_log.clear();
@@ -203,7 +214,10 @@ void TestAgentRun::runAgent(const std::function<void()> &whenScanStarts)
     environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
     environment.insert(QStringLiteral("XDG_DATA_DIRS"),
                        m_noSystemData->path()); // only this home's applications
+    for (const QString &name : m_agentEnvironment.keys())
+        environment.insert(name, m_agentEnvironment.value(name));
     agent.setProcessEnvironment(environment);
+    agent.setWorkingDirectory(m_agentWorkingFolder);
     if (whenScanStarts) {
         connect(m_listener.get(), &platform::DistributedNotificationCenter::received, &agent,
                 [&](const QString &name) {
@@ -212,7 +226,10 @@ void TestAgentRun::runAgent(const std::function<void()> &whenScanStarts)
                 });
     }
     m_clock.start();
-    agent.start(QStringLiteral(FRESHFRAMES_EXECUTABLE));
+    if (m_agentWrapper.isEmpty())
+        agent.start(m_agentExecutable);
+    else
+        agent.start(m_agentWrapper.first(), m_agentWrapper.mid(1) << m_agentExecutable);
     QVERIFY(agent.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(agent.state() == QProcess::NotRunning, 60000);
     m_exitedAt = m_clock.elapsed();
@@ -470,6 +487,43 @@ void TestAgentRun::fullDiskAnnouncesOnlyStoredPhotos()
         QCOMPARE(m_server->notifications().first().summary, summaryFor(stored));
     }
     QVERIFY2(m_log.contains(QStringLiteral("database or disk is full")), qPrintable(m_log));
+}
+
+void TestAgentRun::hangingApplicationSearchKeepsTheLaunchAgent()
+{
+    // A copy of the agent's bundle whose search tool never answers.
+    const QString bundle = m_home + QStringLiteral("/Applications/Freshframes.app");
+    QVERIFY(QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS")));
+    QVERIFY(QDir().mkpath(bundle + QStringLiteral("/Contents/Helpers")));
+    m_agentExecutable = bundle + QStringLiteral("/Contents/MacOS/Freshframes");
+    QVERIFY(QFile::copy(QStringLiteral(FRESHFRAMES_EXECUTABLE), m_agentExecutable));
+    const QString search = bundle + QStringLiteral("/Contents/Helpers/glimmerfold-app-search");
+    QVERIFY(PhotoFactory::writeBytes(search, "#!/bin/sh\nexec sleep 600\n"));
+    QFile::setPermissions(search, QFile::permissions(search) | QFileDevice::ExeOwner);
+
+    QVERIFY(agent::GFLaunchAgentHelper::installLaunchAgent());
+    runAgent(); // no browser entry: the search decides
+    QVERIFY(QFile::exists(agent::GFLaunchAgentHelper::plistPath()));
+    QVERIFY2(m_log.contains(QStringLiteral(
+                 "The application search gave no answer within 10 seconds; the host application "
+                 "counts as found.")),
+             qPrintable(m_log));
+    QVERIFY(!m_log.contains(QStringLiteral("Will uninstall launch agent.")));
+}
+
+void TestAgentRun::relativeDataHomeIsIgnored()
+{
+    installBrowserEntry();
+    addPhoto(QStringLiteral("one"), 1);
+    m_agentWorkingFolder = m_home + QStringLiteral("/Desktop");
+    QVERIFY(QDir().mkpath(m_agentWorkingFolder));
+    m_agentEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("relative/share"));
+    runAgent();
+    QCOMPARE(m_server->notifications().size(), 1);
+    QCOMPARE(rowCount(databasePath()), 1); // in ~/.local/share, as if the variable were unset
+    QCOMPARE(QDir(feedFolder()).entryList(QDir::Files), QStringList{QStringLiteral("0@IMG_1.JPG")});
+    QVERIFY(!QFileInfo::exists(m_agentWorkingFolder + QStringLiteral("/relative")));
+    QDir(m_agentWorkingFolder).removeRecursively();
 }
 
 QTEST_GUILESS_MAIN(TestAgentRun)
