@@ -338,26 +338,50 @@ void PSPhotostreamAccess::hideEntitiesWithPaths(const QStringList &paths)
     }
 
     m_queue.enqueue([this, selected] {
+        // Another hide queued before this one may have taken some of these photos already: only
+        // photos still listed and not yet hidden are hidden and counted.
+        QList<PSPhotostreamEntity::Pointer> hiding;
         {
-            persistence::SQLiteSavepoint transaction(manager().database());
+            std::lock_guard lock(m_stateMutex);
             for (const PSPhotostreamEntity::Pointer &photo : selected) {
-                photo->setHidden(true);
-                photo->save();
+                if (!photo->hidden() && m_entities.contains(photo) && !hiding.contains(photo))
+                    hiding.append(photo);
             }
-            transaction.release();
+        }
+        QList<PSPhotostreamEntity::Pointer> hidden;
+        if (!hiding.isEmpty()) {
+            persistence::SQLiteSavepoint transaction(manager().database());
+            for (const PSPhotostreamEntity::Pointer &photo : std::as_const(hiding)) {
+                photo->setHidden(true);
+                if (photo->save())
+                    hidden.append(photo);
+            }
+            if (!transaction.release()) {
+                platform::SystemLog::failure(
+                    QStringLiteral("Hiding %1 photos could not be committed (%2).")
+                        .arg(hidden.size())
+                        .arg(transaction.errorMessage()));
+                hidden.clear();
+            }
+            for (const PSPhotostreamEntity::Pointer &photo : std::as_const(hiding)) {
+                if (!hidden.contains(photo))
+                    photo->setHidden(false); // as the database still has it
+            }
         }
         {
             std::lock_guard lock(m_stateMutex);
-            m_entities.removeIf([&](const PSPhotostreamEntity::Pointer &photo) {
-                return selected.contains(photo);
-            });
-            m_loadedSoFar -= selected.size();
-            m_totalNumberOfPhotos -= selected.size();
+            const qsizetype before = m_entities.size();
+            m_entities.removeIf(
+                [&](const PSPhotostreamEntity::Pointer &photo) { return hidden.contains(photo); });
+            const qint64 removed = before - m_entities.size();
+            if (m_loadedSoFar != notYetLoaded)
+                m_loadedSoFar = std::max<qint64>(0, m_loadedSoFar - removed);
+            m_totalNumberOfPhotos = std::max<qint64>(0, m_totalNumberOfPhotos - removed);
         }
         manager().closeDatabase();
-        if (!selected.isEmpty())
+        if (!hidden.isEmpty())
             notifyAndWait([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
-        const quint64 count = selected.size();
+        const quint64 count = hidden.size();
         notify([count](PSPhotostreamDelegate &d) { d.numberOfEntitiesWereHidden(count); });
     });
 }
@@ -399,6 +423,7 @@ void PSPhotostreamAccess::reloadUpToIndex(quint64 count)
     qint64 previousInterval;
     {
         std::lock_guard lock(m_stateMutex);
+        ++m_loadCounterGeneration;
         previousInterval = m_loadingInterval;
         m_loadedSoFar = 0;
         m_loadingInterval = qint64(std::min<quint64>(count, quint64(notYetLoaded)));
@@ -413,6 +438,7 @@ void PSPhotostreamAccess::reloadUpToIndex(quint64 count)
 void PSPhotostreamAccess::resetLoadingCounter()
 {
     std::lock_guard lock(m_stateMutex);
+    ++m_loadCounterGeneration;
     m_loadedSoFar = notYetLoaded;
     m_loadingInterval = 10;
 }
@@ -424,9 +450,11 @@ void PSPhotostreamAccess::detachableSynchronousLoad()
     bool initial;
     qint64 offset;
     qint64 interval;
+    quint64 generation;
     {
         std::lock_guard lock(m_stateMutex);
         m_loading = true;
+        generation = m_loadCounterGeneration;
         initial = m_loadedSoFar == notYetLoaded;
         if (initial)
             m_loadedSoFar = 0;
@@ -447,7 +475,9 @@ void PSPhotostreamAccess::detachableSynchronousLoad()
         QStringLiteral("timestamp"), offset, interval, QStringLiteral("WHERE hidden!=1"));
     {
         std::lock_guard lock(m_stateMutex);
-        m_loadedSoFar += std::min<qint64>(interval, page.size());
+        // A reload or reset asked for while this load ran has set the counter anew; it stands.
+        if (generation == m_loadCounterGeneration)
+            m_loadedSoFar = offset + std::min<qint64>(interval, page.size());
         QSet<const PSPhotostreamEntity *> listed;
         for (const PSPhotostreamEntity::Pointer &photo : std::as_const(m_entities))
             listed.insert(photo.get());
@@ -464,7 +494,8 @@ void PSPhotostreamAccess::detachableSynchronousLoad()
     quint64 loaded;
     {
         std::lock_guard lock(m_stateMutex);
-        m_loadedSoFar -= qint64(removed);
+        if (generation == m_loadCounterGeneration)
+            m_loadedSoFar = std::max<qint64>(0, m_loadedSoFar - qint64(removed));
         found = !m_entities.isEmpty();
         if (found) {
             m_dbDoesExist = true;

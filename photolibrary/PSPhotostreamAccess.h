@@ -115,6 +115,9 @@ private:
     bool m_dbDoesExist = false;
     qint64 m_loadingInterval = 10;
     qint64 m_loadedSoFar = notYetLoaded;
+    // Counts the requests that set the loaded count anew (reload, reset): a load that started
+    // before one of them leaves the count as the request set it.
+    quint64 m_loadCounterGeneration = 0;
     qint64 m_totalNumberOfPhotos = 0;
     bool m_scanning = false;
     bool m_loading = false;

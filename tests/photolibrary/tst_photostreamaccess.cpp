@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +118,29 @@ bool damageMiddleLeafOf(const QString &databasePath, int rootPage)
     return file.seek(0) && file.write(bytes) == bytes.size();
 }
 
+// Holds the database's lock as the other program does while it has the file open.
+class OtherProgramHoldsTheDatabase
+{
+public:
+    explicit OtherProgramHoldsTheDatabase(const QString &databasePath)
+        : m_fd(::open(QFile::encodeName(databasePath + QStringLiteral(".lock")).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+    {
+        if (m_fd < 0 || flock(m_fd, LOCK_EX) != 0)
+            qFatal("cannot take the database lock");
+    }
+    ~OtherProgramHoldsTheDatabase() { release(); }
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
 } // namespace
 
 class TestPhotostreamAccess : public QObject
@@ -141,6 +165,9 @@ private slots:
     void pageQueryText();
     void hostileFolderIsScannedToTheEnd();
     void damagedPageHealsAndKeepsHiddenMarks();
+    void hidingTheSamePhotoTwiceCountsOnce();
+    void requestsDuringARunningLoadStand_data();
+    void requestsDuringARunningLoadStand();
 };
 
 void TestPhotostreamAccess::standardLocations()
@@ -570,6 +597,70 @@ void TestPhotostreamAccess::damagedPageHealsAndKeepsHiddenMarks()
     const QStringList names = f.entityNames();
     QVERIFY(!names.contains(QFileInfo(first).fileName()));
     QVERIFY(!names.contains(QFileInfo(last).fileName()));
+}
+
+void TestPhotostreamAccess::hidingTheSamePhotoTwiceCountsOnce()
+{
+    Fixture f;
+    QStringList paths;
+    for (int i = 0; i < 4; ++i)
+        paths << f.addPhoto(QStringLiteral("asset%1").arg(i), QStringLiteral("IMG_%1.JPG").arg(i),
+                            i);
+    f.library().scan();
+    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish"));
+    // A double click: the second request is made before the first has run.
+    f.library().hideEntitiesWithPaths({paths.at(1)});
+    f.library().hideEntitiesWithPaths({paths.at(1), paths.at(1)});
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("hidden")).last(), QStringLiteral("hidden 1"));
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("hidden")).last(), QStringLiteral("hidden 0"));
+    QCOMPARE(f.library().numberOfLoadedEntities(), 3u);
+    QCOMPARE(f.library().numberOfStoredEntities(), 3u);
+    QCOMPARE(f.entityNames().size(), 3);
+}
+
+void TestPhotostreamAccess::requestsDuringARunningLoadStand_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("loadEnds");
+    QTest::addColumn<QString>("afterwards");
+    QTest::newRow("reload") << QStringLiteral("reload") << QStringLiteral("loadDidFinish")
+                            << QStringLiteral("loadDidFinish 20");
+    QTest::newRow("reset") << QStringLiteral("reset") << QStringLiteral("loadDidFinish")
+                           << QStringLiteral("initialLoadDidFinish 3");
+}
+
+void TestPhotostreamAccess::requestsDuringARunningLoadStand()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, loadEnds);
+    QFETCH(QString, afterwards);
+    Fixture f;
+    for (int i = 0; i < 25; ++i)
+        f.addPhoto(QStringLiteral("asset%1").arg(i), QStringLiteral("IMG_%1.JPG").arg(i), i);
+    f.library().scan();
+    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish"));
+    f.restart();
+    f.library().loadNextNumberOfEntities(1); // ends by closing the database
+    f.delegate.takeUntil(QStringLiteral("initialLoadDidFinish 1"));
+
+    // The next load starts and waits for the other program; the request comes while it waits.
+    OtherProgramHoldsTheDatabase other(f.db().path());
+    f.library().loadNextNumberOfEntities(10);
+    QTRY_VERIFY(f.library().loading());
+    if (request == QLatin1String("reload")) {
+        f.library().reloadUpToIndex(20);
+    } else {
+        f.library().resetLoadingCounter();
+    }
+    other.release();
+    f.delegate.takeUntil(loadEnds);
+    if (request == QLatin1String("reset")) {
+        QCOMPARE(f.library().numberOfLoadedEntities(), quint64(PSPhotostreamAccess::notYetLoaded));
+        f.library().loadNextNumberOfEntities(3);
+    }
+    QCOMPARE(f.delegate.takeUntil(afterwards.section(QLatin1Char(' '), 0, 0)).last(), afterwards);
+    QCOMPARE(f.library().numberOfLoadedEntities(),
+             afterwards.section(QLatin1Char(' '), 1).toULongLong());
 }
 
 QTEST_MAIN(TestPhotostreamAccess)
