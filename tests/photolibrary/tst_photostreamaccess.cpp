@@ -75,6 +75,18 @@ public:
         return path;
     }
 
+    // `count` photos asset<i>/IMG_<i>.JPG dated i days on, scanned in; their paths.
+    QStringList addScannedPhotos(int count)
+    {
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths << addPhoto(QStringLiteral("asset%1").arg(i), QStringLiteral("IMG_%1.JPG").arg(i),
+                              i);
+        library().scan();
+        delegate.takeUntil(QStringLiteral("initialScanDidFinish"));
+        return paths;
+    }
+
     QStringList entityNames()
     {
         QStringList names;
@@ -385,12 +397,7 @@ void TestPhotostreamAccess::entityAtIndexBounds()
 void TestPhotostreamAccess::hidingPhotos()
 {
     Fixture f;
-    QStringList paths;
-    for (int i = 0; i < 4; ++i)
-        paths << f.addPhoto(QStringLiteral("asset%1").arg(i), QStringLiteral("IMG_%1.JPG").arg(i),
-                            i);
-    f.library().scan();
-    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish"));
+    const QStringList paths = f.addScannedPhotos(4);
     f.library().hideEntitiesWithPaths(
         {paths.at(1), paths.at(2), QStringLiteral("/not/loaded.jpg")});
     QCOMPARE(f.delegate.takeUntil(QStringLiteral("hidden")),
@@ -602,12 +609,7 @@ void TestPhotostreamAccess::damagedPageHealsAndKeepsHiddenMarks()
 void TestPhotostreamAccess::hidingTheSamePhotoTwiceCountsOnce()
 {
     Fixture f;
-    QStringList paths;
-    for (int i = 0; i < 4; ++i)
-        paths << f.addPhoto(QStringLiteral("asset%1").arg(i), QStringLiteral("IMG_%1.JPG").arg(i),
-                            i);
-    f.library().scan();
-    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish"));
+    const QStringList paths = f.addScannedPhotos(4);
     // A double click: the second request is made before the first has run.
     f.library().hideEntitiesWithPaths({paths.at(1)});
     f.library().hideEntitiesWithPaths({paths.at(1), paths.at(1)});
@@ -635,10 +637,7 @@ void TestPhotostreamAccess::requestsDuringARunningLoadStand()
     QFETCH(QString, loadEnds);
     QFETCH(QString, afterwards);
     Fixture f;
-    for (int i = 0; i < 25; ++i)
-        f.addPhoto(QStringLiteral("asset%1").arg(i), QStringLiteral("IMG_%1.JPG").arg(i), i);
-    f.library().scan();
-    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish"));
+    f.addScannedPhotos(25);
     f.restart();
     f.library().loadNextNumberOfEntities(1); // ends by closing the database
     f.delegate.takeUntil(QStringLiteral("initialLoadDidFinish 1"));
