@@ -12,8 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <sqlite3.h>
 
@@ -65,6 +68,8 @@ private slots:
     void fullDiskAnnouncesOnlyStoredPhotos();
     void hangingApplicationSearchKeepsTheLaunchAgent();
     void relativeDataHomeIsIgnored();
+    void logTexts_data();
+    void logTexts();
     void cleanup();
 
 private:
@@ -524,6 +529,157 @@ void TestAgentRun::relativeDataHomeIsIgnored()
     QCOMPARE(QDir(feedFolder()).entryList(QDir::Files), QStringList{QStringLiteral("0@IMG_1.JPG")});
     QVERIFY(!QFileInfo::exists(m_agentWorkingFolder + QStringLiteral("/relative")));
     QDir(m_agentWorkingFolder).removeRecursively();
+}
+
+// The fixed texts of the store, the scan, the load and the agent, each from a real run that calls
+// for it. In the expected lines "<db>" stands for the database path and "<photos>" for the photo
+// folder.
+void TestAgentRun::logTexts_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("new photos")
+        << QStringLiteral("new photos")
+        << QStringList{
+               QStringLiteral("glimmerfoldd starting ("),
+               QStringLiteral("Will attempt to load 20 entries from idx 0 in database."),
+               QStringLiteral("Time ellapsed: "),
+           };
+    QTest::newRow("empty library")
+        << QStringLiteral("empty library")
+        << QStringList{QStringLiteral("Failed, application database does not exist.")};
+    QTest::newRow("browser gone")
+        << QStringLiteral("browser gone")
+        << QStringList{
+               QStringLiteral("Did not find host application via its bundle identifier."),
+               QStringLiteral("Will uninstall launch agent."),
+               QStringLiteral("Did try to uninstall launch agent with success: YES"),
+           };
+    QTest::newRow("browser gone, nothing installed")
+        << QStringLiteral("browser gone, nothing installed")
+        << QStringList{QStringLiteral("Did try to uninstall launch agent with success: NO")};
+    QTest::newRow("photo folder missing")
+        << QStringLiteral("photo folder missing")
+        << QStringList{QStringLiteral("Error while scanning folder, please contact the developer. "
+                                      "No such file or directory")};
+    QTest::newRow("pipe named like a photo")
+        << QStringLiteral("pipe named like a photo")
+        << QStringList{QStringLiteral(
+               "Skipped a file that is not a regular file: <photos>/pipe/IMG_9.JPG: ")};
+    QTest::newRow("unreadable sub-folder")
+        << QStringLiteral("unreadable sub-folder")
+        << QStringList{QStringLiteral(
+               "Skipped a folder that cannot be read: <photos>/locked: Permission denied")};
+    QTest::newRow("unreadable database")
+        << QStringLiteral("unreadable database")
+        << QStringList{
+               QStringLiteral(
+                   "Failed to open database with message '<db>: file is not a database'."),
+               QStringLiteral(
+                   "The database '<db>' could not be read; it was kept as '<db>.unreadable-"),
+           };
+    QTest::newRow("lock is a folder")
+        << QStringLiteral("lock is a folder")
+        << QStringList{
+               QStringLiteral(
+                   "Failed to open database with message 'cannot open lock file <db>.lock: "
+                   "Is a directory'."),
+               QStringLiteral(
+                   "The scan stopped: there is no usable database (cannot open lock file "
+                   "<db>.lock: Is a directory)."),
+           };
+    QTest::newRow("no folder for the database")
+        << QStringLiteral("no folder for the database")
+        << QStringList{
+               QStringLiteral("Unable to find or create application support directory:\nError "
+                              "Domain=NSCocoaErrorDomain Code=513"),
+               QStringLiteral("The scan stopped: there is no usable database (no application "
+                              "support folder for it)."),
+           };
+    QTest::newRow("disk full") << QStringLiteral("disk full")
+                               << QStringList{QStringLiteral(
+                                      "The scan's 120 new photos could not be committed (database "
+                                      "or disk is full); none was stored.")};
+    QTest::newRow("database held by another program")
+        << QStringLiteral("database held by another program")
+        << QStringList{QStringLiteral("WARNING: Waiting for file access at path "
+                                      "'../me.tessaly.glimmerfold.db.sqlite3' for more than 10s (1 "
+                                      "blocking PIDs, {(")};
+}
+
+void TestAgentRun::logTexts()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QStringList, expected);
+    const QString folder = QFileInfo(databasePath()).absolutePath();
+    if (!scenario.startsWith(QLatin1String("browser gone")))
+        installBrowserEntry();
+    if (scenario == QLatin1String("new photos")) {
+        addPhoto(QStringLiteral("one"), 1);
+        addPhoto(QStringLiteral("two"), 2);
+    } else if (scenario == QLatin1String("browser gone")) {
+        QVERIFY(agent::GFLaunchAgentHelper::installLaunchAgent());
+    } else if (scenario == QLatin1String("photo folder missing")) {
+        QVERIFY(QDir(photoFolder()).removeRecursively());
+    } else if (scenario == QLatin1String("pipe named like a photo")) {
+        QVERIFY(QDir(photoFolder()).mkpath(QStringLiteral("pipe")));
+        QCOMPARE(
+            mkfifo(QFile::encodeName(photoFolder() + QStringLiteral("/pipe/IMG_9.JPG")).constData(),
+                   0644),
+            0);
+    } else if (scenario == QLatin1String("unreadable sub-folder")) {
+        // The agent runs without the right to read what its permissions forbid, even as root.
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("setpriv is not installed");
+        QVERIFY(QDir(photoFolder()).mkpath(QStringLiteral("locked")));
+        QVERIFY(QFile::setPermissions(photoFolder() + QStringLiteral("/locked"), {}));
+        m_agentWrapper =
+            QStringList{setpriv, QStringLiteral("--bounding-set=-dac_override,-dac_read_search"),
+                        QStringLiteral("--inh-caps=-dac_override,-dac_read_search")};
+    } else if (scenario == QLatin1String("unreadable database")) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(
+            PhotoFactory::writeBytes(databasePath(), QByteArray("not a database\n").repeated(300)));
+    } else if (scenario == QLatin1String("lock is a folder")) {
+        QVERIFY(QDir().mkpath(databasePath() + QStringLiteral(".lock")));
+    } else if (scenario == QLatin1String("no folder for the database")) {
+        QVERIFY(PhotoFactory::writeBytes(folder, "a file where the folder belongs"));
+    } else if (scenario == QLatin1String("disk full")) {
+        if (!mountOver(folder, QStringLiteral("size=64k,mode=0755")))
+            QSKIP("this machine cannot mount a file system for the test");
+        for (int i = 0; i < 120; ++i) {
+            const QString asset = QStringLiteral("asset%1").arg(i, 3, 10, QLatin1Char('0'));
+            QDir(photoFolder()).mkpath(asset);
+            QVERIFY(PhotoFactory::writeJpeg(
+                QStringLiteral("%1/%2/IMG_%3.JPG").arg(photoFolder(), asset).arg(i),
+                QSize(16, 12)));
+        }
+    }
+
+    QProcess holder; // another program with the database open for a little over ten seconds
+    if (scenario == QLatin1String("database held by another program")) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(PhotoFactory::writeBytes(databasePath(), QByteArray()));
+        holder.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                            QStringLiteral("exec 3<\"$0\"; "
+                                                           "echo open; exec sleep 12"),
+                                            databasePath()});
+        QVERIFY(holder.waitForReadyRead(60000));
+    }
+    runAgent();
+    holder.waitForFinished(60000);
+
+    for (QString line : std::as_const(expected)) {
+        line.replace(QLatin1String("<db>"), databasePath());
+        line.replace(QLatin1String("<photos>"), photoFolder());
+        QVERIFY2(m_log.contains(line),
+                 qPrintable(QStringLiteral("no \"%1\" in:\n%2").arg(line, m_log)));
+    }
+    if (scenario == QLatin1String("unreadable sub-folder"))
+        QFile::setPermissions(photoFolder() + QStringLiteral("/locked"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ExeOwner);
 }
 
 QTEST_GUILESS_MAIN(TestAgentRun)
