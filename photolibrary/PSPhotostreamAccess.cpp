@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -202,6 +203,8 @@ void PSPhotostreamAccess::detachableSynchronousScan()
         return;
     }
 
+    const std::optional<qint64> announceAfter = prepareAnnouncementMarker();
+
     // Collect.
     const PhotoFolderScanner::Result collected =
         PhotoFolderScanner::collect(folder, [this](qint64 count) {
@@ -267,7 +270,11 @@ void PSPhotostreamAccess::detachableSynchronousScan()
             notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
         }
     }
-    const qint64 newEntities = added.size();
+    // With a marker, every visible photo stored since it counts, announced by no run yet.
+    const qint64 newEntities =
+        announceAfter ? PSPhotostreamEntity::countByCriteria(
+                            QStringLiteral("WHERE pk > %1 AND hidden!=1").arg(*announceAfter))
+                      : added.size();
 
     if (removeRemovedEntities() > 0)
         notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
@@ -284,6 +291,56 @@ void PSPhotostreamAccess::detachableSynchronousScan()
     if (wasInitial)
         notify([newEntities](PSPhotostreamDelegate &d) { d.initialScanDidFinish(newEntities); });
     manager().closeDatabase();
+}
+
+void PSPhotostreamAccess::setAnnouncementMarker(const QString &path)
+{
+    m_announcementMarker = path;
+}
+
+void PSPhotostreamAccess::announcementDone()
+{
+    std::lock_guard lock(m_stateMutex);
+    if (!m_announceAfterKey)
+        return; // no scan of this process noted anything: an earlier marker still stands
+    m_announceAfterKey.reset();
+    QFile::remove(m_announcementMarker);
+}
+
+std::optional<qint64> PSPhotostreamAccess::prepareAnnouncementMarker()
+{
+    if (m_announcementMarker.isEmpty())
+        return std::nullopt;
+    std::lock_guard lock(m_stateMutex);
+    if (m_announceAfterKey)
+        return m_announceAfterKey;
+    PSPhotostreamEntity::staticRecordClass().tableCheck();
+    qint64 largest = 0;
+    {
+        persistence::SQLiteStatement select(
+            manager().database(), QStringLiteral("SELECT max(pk) FROM %1")
+                                      .arg(PSPhotostreamEntity::staticRecordClass().tableName()));
+        if (select.next())
+            largest = select.columnInt64(0);
+    }
+    QFile marker(m_announcementMarker);
+    bool known = false;
+    qint64 key = 0;
+    if (marker.open(QIODevice::ReadOnly))
+        key = marker.readAll().trimmed().toLongLong(&known);
+    // A key beyond the stored ones belongs to a database that was since replaced.
+    if (known && key <= largest) {
+        m_announceAfterKey = key;
+        return key;
+    }
+    m_announceAfterKey = largest;
+    QSaveFile save(m_announcementMarker);
+    if (!save.open(QIODevice::WriteOnly) || save.write(QByteArray::number(largest) + '\n') < 0 ||
+        !save.commit())
+        platform::SystemLog::failure(
+            QStringLiteral("Could not note which photos are still to be announced in '%1': %2")
+                .arg(m_announcementMarker, save.errorString()));
+    return largest;
 }
 
 QString PSPhotostreamAccess::databaseProblem() const

@@ -66,6 +66,15 @@ public:
     void detachableSynchronousScan();
     // Queues the saving of one record.
     void savePhoto(const PSPhotostreamEntity::Pointer &photo);
+    // Guards the announcement of new photos against a run that ends between storing them and
+    // announcing them (the agent). With a marker file set, a scan first notes in it the largest
+    // key stored so far, unless an earlier run left it there, and reports as new every visible
+    // photo stored after that key: those of this scan and those an earlier run stored without
+    // announcing them. The count is then the total since the marker, also over several scans.
+    // Call announcementDone() once they are announced; it removes the marker. Main thread.
+    void setAnnouncementMarker(const QString &path);
+    bool hasAnnouncementMarker() const { return !m_announcementMarker.isEmpty(); }
+    void announcementDone();
     // Drops records whose file is gone from the list (their rows stay); runs on the work queue.
     quint64 removeRemovedEntities();
     // Hides the loaded photos with these paths for good; returns at once.
@@ -100,6 +109,9 @@ private:
     void forgetUnstored(const QList<PSPhotostreamEntity::Pointer> &photos);
     // Why the database cannot be used, for the log.
     QString databaseProblem() const;
+    // The key after which stored photos are not yet announced, from the marker or noted in it
+    // now; nothing without a marker. Work queue, with the database open.
+    std::optional<qint64> prepareAnnouncementMarker();
     void sortEntities();
     template<typename Call>
     void notify(Call call);
@@ -109,6 +121,7 @@ private:
     const Locations m_locations;
     PSPhotostreamDelegate *m_delegate = nullptr;
     bool m_haveCheckedReadAccess = false;
+    QString m_announcementMarker;
 
     mutable std::mutex m_stateMutex; // guards everything below
     QList<PSPhotostreamEntity::Pointer> m_entities;
@@ -118,6 +131,7 @@ private:
     // Counts the requests that set the loaded count anew (reload, reset): a load that started
     // before one of them leaves the count as the request set it.
     quint64 m_loadCounterGeneration = 0;
+    std::optional<qint64> m_announceAfterKey; // read or noted by a scan of this process
     qint64 m_totalNumberOfPhotos = 0;
     bool m_scanning = false;
     bool m_loading = false;

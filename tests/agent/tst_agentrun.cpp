@@ -2,8 +2,10 @@
 // recording notification server and a listener for the notifications between the programs.
 #include "common/PhotoFactory.h"
 #include "common/RecordingNotificationServer.h"
+#include "photolibrary/RecordingDelegate.h"
 
 #include "agent/GFLaunchAgentHelper.h"
+#include "photolibrary/PSPhotostreamAccess.h"
 #include "platform/DBusDistributedNotificationCenter.h"
 #include "platform/UserDatabase.h"
 
@@ -68,6 +70,7 @@ private slots:
     void fullDiskAnnouncesOnlyStoredPhotos();
     void hangingApplicationSearchKeepsTheLaunchAgent();
     void relativeDataHomeIsIgnored();
+    void storedButUnannouncedPhotosAreAnnouncedNextRun();
     void logTexts_data();
     void logTexts();
     void cleanup();
@@ -529,6 +532,40 @@ void TestAgentRun::relativeDataHomeIsIgnored()
     QCOMPARE(QDir(feedFolder()).entryList(QDir::Files), QStringList{QStringLiteral("0@IMG_1.JPG")});
     QVERIFY(!QFileInfo::exists(m_agentWorkingFolder + QStringLiteral("/relative")));
     QDir(m_agentWorkingFolder).removeRecursively();
+}
+
+void TestAgentRun::storedButUnannouncedPhotosAreAnnouncedNextRun()
+{
+    installBrowserEntry();
+    const QString marker = databasePath() + QStringLiteral(".unannounced");
+    addPhoto(QStringLiteral("one"), 1);
+    runAgent();
+    QCOMPARE(m_server->notifications().size(), 1);
+    QVERIFY(!QFile::exists(marker)); // announced
+
+    addPhoto(QStringLiteral("two"), 2);
+    addPhoto(QStringLiteral("three"), 3);
+    {
+        // What a run that ends after its commit and before its announcement leaves behind: the
+        // rows stored and the marker, but no notification.
+        RecordingDelegate delegate;
+        photolibrary::PSPhotostreamAccess library(
+            {photoFolder() + QLatin1Char('/'), databasePath()});
+        library.setDelegate(&delegate);
+        library.setAnnouncementMarker(marker);
+        library.scan();
+        delegate.takeUntil(QStringLiteral("scanDidFinish 2"));
+    }
+    QCOMPARE(rowCount(databasePath()), 3);
+    QVERIFY(QFile::exists(marker));
+
+    runAgent();
+    QCOMPARE(m_server->notifications().size(), 2);
+    QCOMPARE(m_server->notifications().last().summary, QStringLiteral("2 new photos"));
+    QVERIFY(!QFile::exists(marker));
+    QCOMPARE(QDir(feedFolder()).entryList(QDir::Files, QDir::Name),
+             (QStringList{QStringLiteral("0@IMG_3.JPG"), QStringLiteral("1@IMG_2.JPG"),
+                          QStringLiteral("2@IMG_1.JPG")}));
 }
 
 // The fixed texts of the store, the scan, the load and the agent, each from a real run that calls
