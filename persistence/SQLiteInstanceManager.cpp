@@ -17,6 +17,7 @@
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace persistence {
 
@@ -106,9 +107,17 @@ bool SQLiteInstanceManager::openDatabase(const QString &path)
         // SQLite opens lazily; reading the schema shows whether the file is a usable database.
         if (sqlite3_exec(m_database, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
                          nullptr) == SQLITE_OK) {
-            const std::optional<QString> damage = attempt == 0 ? findDamage() : std::nullopt;
-            if (!damage)
+            // The check is skipped for a file this process closed sound and nobody changed since,
+            // unless a statement reported damage meanwhile.
+            const bool damageReported = takeCorruptionReport();
+            const bool knownSound = !damageReported && m_soundFile && m_soundFile->path == path &&
+                                    identityOf(path) == m_soundFile;
+            const std::optional<QString> damage =
+                attempt == 0 && !knownSound ? findDamage() : std::nullopt;
+            if (!damage) {
+                m_openedSound = true;
                 return true;
+            }
             // A damaged page past the first fails every statement that reaches it, for ever:
             // keep the file, start a new one and carry over what can still be read.
             closeHandle();
@@ -125,6 +134,7 @@ bool SQLiteInstanceManager::openDatabase(const QString &path)
                                "one holds the %4 rows that could still be read.")
                     .arg(path, *damage, aside)
                     .arg(rows));
+            m_openedSound = true;
             return true;
         }
 
@@ -221,8 +231,10 @@ qint64 SQLiteInstanceManager::carryOverReadableRows(const QString &damagedPath, 
 qint64 SQLiteInstanceManager::copyReadableRows(sqlite3 *source, sqlite3 *target,
                                                const QString &table)
 {
-    // Reads in key order from a starting key. A damaged page ends a read with an error; the next
-    // read starts past it, jumping ever further until it lands beyond the damaged part of the tree.
+    // Reads go in key order from a starting key. A damaged page ends a read with an error; a read
+    // that starts beyond the damaged part of the tree works again. The smallest such start is
+    // found by jumping ever further and then halving back, so the rows right after the damage
+    // are not skipped.
     SQLiteStatement read(source, QStringLiteral("SELECT rowid, * FROM \"%1\" WHERE rowid >= ? "
                                                 "ORDER BY rowid")
                                      .arg(table));
@@ -230,48 +242,72 @@ qint64 SQLiteInstanceManager::copyReadableRows(sqlite3 *source, sqlite3 *target,
         return 0;
     std::optional<SQLiteStatement> write;
     qint64 carried = 0;
-    qint64 next = std::numeric_limits<qint64>::min();
-    qint64 jump = 1;
-    constexpr qint64 furthest = qint64(1) << 40; // beyond every key the store hands out
-    for (;;) {
+    const auto restart = [&](qint64 start) {
         sqlite3_reset(read.handle());
-        read.bindInt64(1, next);
-        int result;
-        bool progressed = false;
-        while ((result = read.step()) == SQLITE_ROW) {
-            const int columns = read.columnCount();
-            if (!write) {
-                QStringList names{QStringLiteral("rowid")};
-                QStringList marks{QStringLiteral("?")};
-                for (int c = 1; c < columns; ++c) {
-                    names << QStringLiteral("\"%1\"").arg(read.columnName(c));
-                    marks << QStringLiteral("?");
-                }
-                write.emplace(target,
-                              QStringLiteral("INSERT OR IGNORE INTO \"%1\" (%2) VALUES (%3)")
-                                  .arg(table, names.join(QStringLiteral(", ")),
-                                       marks.join(QStringLiteral(", "))));
-                if (!write->isValid())
-                    return carried;
+        read.bindInt64(1, start);
+    };
+    const auto firstStepFails = [&](qint64 start) {
+        restart(start);
+        const int result = read.step();
+        return result != SQLITE_ROW && result != SQLITE_DONE;
+    };
+    const auto copyRow = [&] {
+        const int columns = read.columnCount();
+        if (!write) {
+            QStringList names{QStringLiteral("rowid")};
+            QStringList marks{QStringLiteral("?")};
+            for (int c = 1; c < columns; ++c) {
+                names << QStringLiteral("\"%1\"").arg(read.columnName(c));
+                marks << QStringLiteral("?");
             }
-            for (int c = 0; c < columns; ++c)
-                sqlite3_bind_value(write->handle(), c + 1, sqlite3_column_value(read.handle(), c));
-            if (write->step() == SQLITE_DONE)
-                ++carried;
-            sqlite3_reset(write->handle());
-            next = read.columnInt64(0) + 1;
-            progressed = true;
+            write.emplace(target, QStringLiteral("INSERT OR IGNORE INTO \"%1\" (%2) VALUES (%3)")
+                                      .arg(table, names.join(QStringLiteral(", ")),
+                                           marks.join(QStringLiteral(", "))));
+        }
+        if (!write->isValid())
+            return;
+        for (int c = 0; c < columns; ++c)
+            sqlite3_bind_value(write->handle(), c + 1, sqlite3_column_value(read.handle(), c));
+        if (write->step() == SQLITE_DONE)
+            ++carried;
+        sqlite3_reset(write->handle());
+    };
+
+    constexpr qint64 furthest = qint64(1) << 40; // beyond every key the store hands out
+    qint64 start = std::numeric_limits<qint64>::min();
+    for (;;) {
+        restart(start);
+        qint64 failed = start; // a start known to end in the damage
+        int result;
+        while ((result = read.step()) == SQLITE_ROW) {
+            copyRow();
+            failed = read.columnInt64(0) + 1;
         }
         if (result == SQLITE_DONE)
             return carried;
-        if (progressed)
-            jump = 1;
-        if (next == std::numeric_limits<qint64>::min())
-            next = 0;
-        if (jump > furthest)
-            return carried;
-        next += jump;
-        jump *= 2;
+        if (failed == std::numeric_limits<qint64>::min())
+            failed = 0;
+        if (!firstStepFails(failed)) {
+            start = failed;
+            continue;
+        }
+        qint64 jump = 1;
+        qint64 beyond = failed + jump;
+        while (firstStepFails(beyond)) {
+            if (jump > furthest)
+                return carried;
+            failed = beyond;
+            jump *= 2;
+            beyond = failed + jump;
+        }
+        while (beyond - failed > 1) {
+            const qint64 middle = failed + (beyond - failed) / 2;
+            if (firstStepFails(middle))
+                failed = middle;
+            else
+                beyond = middle;
+        }
+        start = beyond;
     }
 }
 
@@ -281,8 +317,21 @@ void SQLiteInstanceManager::reportOpenFailure(const QString &message)
     platform::SystemLog::failure(openFailureLine(message));
 }
 
+std::optional<SQLiteInstanceManager::FileIdentity>
+SQLiteInstanceManager::identityOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (path.isEmpty() || stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{path, info.st_dev, info.st_ino, info.st_size,
+                        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 void SQLiteInstanceManager::closeHandle()
 {
+    m_openedSound = false;
     m_statementCache.clear();
     if (m_database)
         sqlite3_close(m_database);
@@ -296,6 +345,10 @@ bool SQLiteInstanceManager::closeDatabase()
     if (!closed)
         sqlite3_close_v2(m_database); // closes as soon as the last statement is finalized
     m_database = nullptr;
+    // Still under the lock, so the file is as this process left it.
+    if (m_openedSound && closed)
+        m_soundFile = identityOf(m_databaseFilepath);
+    m_openedSound = false;
     m_exclusiveLock.release();
     return closed;
 }
@@ -336,6 +389,7 @@ void SQLiteInstanceManager::executeUpdateSQL(const QString &sql)
 
 void SQLiteInstanceManager::deleteDatabase()
 {
+    m_soundFile.reset();
     QFile::remove(databaseFilepath());
     closeDatabase();
     SQLitePersistentObject::clearCache();

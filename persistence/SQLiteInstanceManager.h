@@ -69,6 +69,19 @@ public:
     void setLockFile(const LockFile *lockFile);
 
 private:
+    // A file as stat sees it: the check at open is skipped while the file is still the one this
+    // process closed after finding it sound.
+    struct FileIdentity
+    {
+        QString path;
+        quint64 device;
+        quint64 inode;
+        qint64 size;
+        qint64 modifiedNs;
+        bool operator==(const FileIdentity &) const = default;
+    };
+    static std::optional<FileIdentity> identityOf(const QString &path);
+
     bool openDatabase(const QString &path);
     // What the quick check finds wrong with the open file, or nothing when it is sound.
     std::optional<QString> findDamage() const;
@@ -88,6 +101,8 @@ private:
     bool m_isShared = false;
     bool m_derivesFilepath = true;
     QString m_lastOpenError;
+    std::optional<FileIdentity> m_soundFile;
+    bool m_openedSound = false; // the open connection's file passed the check
     const LockFile *m_lockFile = nullptr;
     ExclusiveFileLock m_exclusiveLock;
     StatementCache m_statementCache;

@@ -224,7 +224,7 @@ void PSPhotostreamAccess::detachableSynchronousScan()
     // Import. One transaction for the whole pass: the database lock already makes this pass the
     // only writer, and a crash rolls it back for the next scan to redo. Only photos whose rows were
     // stored and committed count as new.
-    QList<PSPhotostreamEntity::Pointer> added;
+    qint64 added = 0;
     {
         const QSet<QString> known = storedPathHashes();
         sqlite3 *db = manager().database();
@@ -252,21 +252,21 @@ void PSPhotostreamAccess::detachableSynchronousScan()
                     PSPhotostreamEntity::unregisterObject(photo.get());
                     break;
                 }
-                added.append(photo);
+                ++added;
                 insertSorted(photo);
                 notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
             }
             notify(
                 [index, total](PSPhotostreamDelegate &d) { d.scanProgressChanged(index, total); });
         }
-        if (!added.isEmpty() && !transaction.release()) {
+        if (added > 0 && !transaction.release()) {
             platform::SystemLog::failure(
                 QStringLiteral("The scan's %1 new photos could not be committed (%2); none was "
                                "stored.")
-                    .arg(added.size())
+                    .arg(added)
                     .arg(transaction.errorMessage()));
-            forgetUnstored(added);
-            added.clear();
+            forgetUnstored(known);
+            added = 0;
             notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
         }
     }
@@ -274,7 +274,7 @@ void PSPhotostreamAccess::detachableSynchronousScan()
     const qint64 newEntities =
         announceAfter ? PSPhotostreamEntity::countByCriteria(
                             QStringLiteral("WHERE pk > %1 AND hidden!=1").arg(*announceAfter))
-                      : added.size();
+                      : added;
 
     if (removeRemovedEntities() > 0)
         notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
@@ -351,13 +351,15 @@ QString PSPhotostreamAccess::databaseProblem() const
     return reason.isEmpty() ? m_locations.databasePath : reason;
 }
 
-void PSPhotostreamAccess::forgetUnstored(const QList<PSPhotostreamEntity::Pointer> &photos)
+void PSPhotostreamAccess::forgetUnstored(const QSet<QString> &stored)
 {
-    for (const PSPhotostreamEntity::Pointer &photo : photos)
-        PSPhotostreamEntity::unregisterObject(photo.get());
     std::lock_guard lock(m_stateMutex);
-    m_entities.removeIf(
-        [&](const PSPhotostreamEntity::Pointer &photo) { return photos.contains(photo); });
+    m_entities.removeIf([&](const PSPhotostreamEntity::Pointer &photo) {
+        if (stored.contains(photo->pathhash()))
+            return false;
+        PSPhotostreamEntity::unregisterObject(photo.get());
+        return true;
+    });
 }
 
 void PSPhotostreamAccess::savePhoto(const PSPhotostreamEntity::Pointer &photo)

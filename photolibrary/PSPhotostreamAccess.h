@@ -5,6 +5,7 @@
 #include "photolibrary/WorkQueue.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -105,8 +106,9 @@ public:
 
 private:
     void insertSorted(const PSPhotostreamEntity::Pointer &photo);
-    // Drops photos whose rows were not stored from the list and the identity map.
-    void forgetUnstored(const QList<PSPhotostreamEntity::Pointer> &photos);
+    // Drops the photos whose path hash is not among `stored` (the hashes stored before a scan
+    // whose commit failed) from the list and the identity map.
+    void forgetUnstored(const QSet<QString> &stored);
     // Why the database cannot be used, for the log.
     QString databaseProblem() const;
     // The key after which stored photos are not yet announced, from the marker or noted in it

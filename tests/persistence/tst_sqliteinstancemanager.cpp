@@ -1,4 +1,5 @@
 #include "TestRecords.h"
+#include "common/DamagedDatabase.h"
 #include "common/LogCapture.h"
 #include "common/TestDatabase.h"
 
@@ -123,6 +124,7 @@ private slots:
     void unreadableDatabaseIsMovedAside();
     void deleteDatabaseStartsOver();
     void freshFileForgetsWhatTheProcessKnew();
+    void damageSeenByAStatementIsCheckedAtTheNextOpen();
     void procListerMatchesDeviceAndInode();
 };
 
@@ -356,6 +358,37 @@ void TestSQLiteInstanceManager::freshFileForgetsWhatTheProcessKnew()
              RecordPointer(fresh));
     QCOMPARE(db.query(QStringLiteral("SELECT pk, name FROM test_item")),
              QStringList{QStringLiteral("1|fresh")});
+}
+
+void TestSQLiteInstanceManager::damageSeenByAStatementIsCheckedAtTheNextOpen()
+{
+    TestDatabase db;
+    for (int i = 0; i < 300; ++i) {
+        auto item = std::make_shared<TestItem>();
+        item->setName(QStringLiteral("item %1 ").arg(i).repeated(8));
+        QVERIFY(item->save());
+    }
+    const int root =
+        db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'test_item'"))
+            .toInt();
+    db.reopenAsNewProcess();
+    QVERIFY(SQLiteInstanceManager::sharedManager().database());
+    SQLiteInstanceManager::sharedManager().closeDatabase(); // closed sound, as a pass ends
+    // Damage that leaves the file's size and time alone, as a failing disk does.
+    const int destroyed =
+        DamagedDatabase::damageMiddleLeafOf(db.path(), root, /*keepModificationTime=*/true);
+    QVERIFY(destroyed > 0);
+
+    // The open skips the check for the file it closed sound; the statement that meets the damage
+    // has the next open check it.
+    LogCapture log;
+    QVERIFY(TestItem::allObjects().size() < 300 - destroyed); // the read ends at the damage
+    QCOMPARE(filesIn(db.folder(), QStringLiteral("*.damaged-*")), QStringList());
+    SQLiteInstanceManager::sharedManager().closeDatabase();
+    db.reopenAsNewProcess();
+    QCOMPARE(TestItem::count(), 300 - destroyed);
+    QCOMPARE(filesIn(db.folder(), QStringLiteral("*.damaged-*")).size(), 1);
+    QVERIFY(!log.lines().filter(QStringLiteral("is damaged (")).isEmpty());
 }
 
 void TestSQLiteInstanceManager::deleteDatabaseStartsOver()

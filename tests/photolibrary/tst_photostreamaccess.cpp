@@ -1,4 +1,5 @@
 #include "RecordingDelegate.h"
+#include "common/DamagedDatabase.h"
 #include "common/LogCapture.h"
 #include "common/PhotoFactory.h"
 #include "common/StatementTrace.h"
@@ -103,32 +104,6 @@ private:
     TestDatabase m_db;
     std::unique_ptr<PSPhotostreamAccess> m_library;
 };
-
-// Overwrites one leaf page in the middle of a table's b-tree (neither its first nor its last), as a
-// failing disk or an interrupted copy leaves a file: the header and the other pages stay sound.
-bool damageMiddleLeafOf(const QString &databasePath, int rootPage)
-{
-    QFile file(databasePath);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    QByteArray bytes = file.readAll();
-    const auto be16 = [&](qsizetype at) { return (uchar(bytes[at]) << 8) | uchar(bytes[at + 1]); };
-    const auto be32 = [&](qsizetype at) {
-        return (quint32(uchar(bytes[at])) << 24) | (quint32(uchar(bytes[at + 1])) << 16) |
-               (quint32(uchar(bytes[at + 2])) << 8) | quint32(uchar(bytes[at + 3]));
-    };
-    const qsizetype pageSize = be16(16) == 1 ? 65536 : be16(16);
-    const qsizetype root = (rootPage - 1) * pageSize + (rootPage == 1 ? 100 : 0);
-    if (uchar(bytes[root]) != 0x05) // an interior table page
-        return false;
-    const int cells = be16(root + 3);
-    if (cells < 2)
-        return false;
-    const qsizetype cell = be16(root + 12 + 2 * (cells / 2));
-    const quint32 leaf = be32((rootPage - 1) * pageSize + cell);
-    bytes.replace((leaf - 1) * pageSize, pageSize, QByteArray(pageSize, '\xff'));
-    return file.seek(0) && file.write(bytes) == bytes.size();
-}
 
 // Holds the database's lock as the other program does while it has the file open.
 class OtherProgramHoldsTheDatabase
@@ -574,13 +549,14 @@ void TestPhotostreamAccess::damagedPageHealsAndKeepsHiddenMarks()
                                                 "'p_s_photostream_entity'"))
                          .toInt();
     f.restart();
-    QVERIFY(damageMiddleLeafOf(f.db().path(), root));
+    const int destroyed = DamagedDatabase::damageMiddleLeafOf(f.db().path(), root);
+    QVERIFY(destroyed > 0);
 
     LogCapture log;
     f.library().scan();
     const QStringList events = f.delegate.takeUntil(QStringLiteral("scanDidFinish"));
-    const int lost = events.last().section(QLatin1Char(' '), 1).toInt();
-    QVERIFY2(lost > 0 && lost < photos / 2, qPrintable(events.last()));
+    // Exactly the photos whose rows were on the damaged page are new again.
+    QCOMPARE(events.last(), QStringLiteral("scanDidFinish %1").arg(destroyed));
     QVERIFY2(!log.lines().filter(QStringLiteral("is damaged (")).isEmpty(),
              qPrintable(log.lines().join(QLatin1Char('\n'))));
     QDir folder(QFileInfo(f.db().path()).absolutePath());
