@@ -71,6 +71,7 @@ private slots:
     void hangingApplicationSearchKeepsTheLaunchAgent();
     void relativeDataHomeIsIgnored();
     void storedButUnannouncedPhotosAreAnnouncedNextRun();
+    void refusedNotificationIsLogged();
     void logTexts_data();
     void logTexts();
     void cleanup();
@@ -566,6 +567,18 @@ void TestAgentRun::storedButUnannouncedPhotosAreAnnouncedNextRun()
     QCOMPARE(QDir(feedFolder()).entryList(QDir::Files, QDir::Name),
              (QStringList{QStringLiteral("0@IMG_3.JPG"), QStringLiteral("1@IMG_2.JPG"),
                           QStringLiteral("2@IMG_1.JPG")}));
+}
+
+void TestAgentRun::refusedNotificationIsLogged()
+{
+    installBrowserEntry();
+    addPhoto(QStringLiteral("one"), 1);
+    m_server->refuseNotifications(QStringLiteral("Do not disturb"));
+    runAgent();
+    QCOMPARE(m_server->notifications().size(), 0);
+    QVERIFY2(m_log.contains(
+                 QStringLiteral("Could not post the notification \"1 new photo\": Do not disturb")),
+             qPrintable(m_log));
 }
 
 // The fixed texts of the store, the scan, the load and the agent, each from a real run that calls
