@@ -69,6 +69,11 @@ void AgentDelegate::applicationDidFinishLaunching()
     // named in the notification, so a launch is always a folder change or the first load.
     m_photostream = std::make_unique<photolibrary::PSPhotostreamAccess>(m_services.locations);
     m_photostream->setDelegate(this);
+    // A run that ends between storing new photos and announcing them leaves this marker behind,
+    // and the next run announces them.
+    if (!m_services.locations.databasePath.isEmpty())
+        m_photostream->setAnnouncementMarker(m_services.locations.databasePath +
+                                             QStringLiteral(".unannounced"));
     m_feed = std::make_unique<photolibrary::GFCopyPhotostreamEntitiesHelper>(*m_photostream,
                                                                              m_services.feedFolder);
 
@@ -86,7 +91,10 @@ void AgentDelegate::startScan()
 
 void AgentDelegate::scanDidFinish(qint64 newEntities)
 {
-    m_newEntities += newEntities;
+    // With the announcement marker the library counts everything since the marker, over every
+    // scan of the run; without it each scan counts its own.
+    m_newEntities =
+        m_photostream->hasAnnouncementMarker() ? newEntities : m_newEntities + newEntities;
     // The desktop starts the agent for changes directly in the photo folder only; a photo written
     // into a sub-folder while the scan ran would otherwise wait for an unrelated later change.
     if (m_rescans < m_services.maximumRescans &&
@@ -101,9 +109,12 @@ void AgentDelegate::scanDidFinish(qint64 newEntities)
 void AgentDelegate::reportScanOutcome(qint64 newEntities)
 {
     if (newEntities < 1) {
+        m_photostream->announcementDone();
         m_services.distributedNotifications->post(
             QStringLiteral("GlimmerfoldNoNewEntitiesAvailable"));
-        m_hold.release(scanLevel);
+        // The feed is rewritten on every run, so a feed that an earlier run left half-written or
+        // never wrote (it ended between its commit and the feed) is whole again.
+        m_photostream->reloadUpToIndex(20);
         return;
     }
     QImage preview;
@@ -112,6 +123,7 @@ void AgentDelegate::reportScanOutcome(qint64 newEntities)
     if (m_services.userNotifications)
         m_services.userNotifications->postUserNotificationForNumberOfNewEntities(
             quint64(newEntities), preview);
+    m_photostream->announcementDone();
     QTimer::singleShot(m_services.newEntitiesDelay, this, [this] {
         m_services.distributedNotifications->post(
             QStringLiteral("GlimmerfoldNewEntitiesAvailable"));
@@ -151,16 +163,27 @@ void AgentDelegate::checkUninstallationRequired()
     }
     log(QStringLiteral("Did not find host application via its bundle identifier."));
     m_query = TYSpotlightQuery::queryWithDelegate(weak_from_this());
+    m_query->setTimeout(m_services.appSearchTimeout);
     m_query->query(QStringLiteral("Glimmerfold"), {QStringLiteral("kind:application")});
 }
 
-void AgentDelegate::spotlightQueryDidFinishWithResult(TYSpotlightQuery *, const QStringList &result)
+void AgentDelegate::spotlightQueryDidFinishWithResult(TYSpotlightQuery *query,
+                                                      const QStringList &result)
 {
+    const bool timedOut = query && query->timedOut();
+    const qint64 seconds = query ? query->timeout().count() / 1000 : 0;
     QMetaObject::invokeMethod(
         this,
-        [this, found = !result.isEmpty()] {
-            if (!found)
+        [this, found = !result.isEmpty(), timedOut, seconds] {
+            if (timedOut) {
+                // Without an answer the browser may well exist: removing the launch agent on a
+                // guess would stop every later run.
+                log(QStringLiteral("The application search gave no answer within %1 seconds; the "
+                                   "host application counts as found.")
+                        .arg(seconds));
+            } else if (!found) {
                 uninstall();
+            }
             m_hold.release(hostCheckLevel);
         },
         Qt::QueuedConnection);

@@ -43,6 +43,8 @@ public:
         QString feedFolder;
         std::chrono::milliseconds terminationDelay{2000};
         std::chrono::milliseconds newEntitiesDelay{1000};
+        // How long the application search may take before the host counts as found.
+        std::chrono::milliseconds appSearchTimeout{10000};
         // How often a scan is repeated when the folder changed while it ran.
         int maximumRescans = 3;
     };

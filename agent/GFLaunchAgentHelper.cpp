@@ -2,6 +2,7 @@
 
 #include "photolibrary/DirectoryLocations.h"
 #include "platform/BundleLocations.h"
+#include "platform/FolderTree.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -78,15 +79,20 @@ QString GFLaunchAgentHelper::bundledAgentPath()
 
 QString GFLaunchAgentHelper::installedAgentPath()
 {
-    return QStringLiteral("%1/%2").arg(applicationSupportFolder(),
-                                       QStringLiteral("Freshframes.app"));
+    // Without the folder there is no installed copy: the bare name would sit under the root.
+    const QString folder = applicationSupportFolder();
+    return folder.isEmpty()
+               ? QString()
+               : QStringLiteral("%1/%2").arg(folder, QStringLiteral("Freshframes.app"));
 }
 
 QString GFLaunchAgentHelper::installedExecutablePath()
 {
-    return QStringLiteral("%1/%2/Contents/MacOS/%3")
-        .arg(applicationSupportFolder(), QStringLiteral("Freshframes.app"),
-             QStringLiteral("Freshframes"));
+    const QString folder = applicationSupportFolder();
+    return folder.isEmpty()
+               ? QString()
+               : QStringLiteral("%1/%2/Contents/MacOS/%3")
+                     .arg(folder, QStringLiteral("Freshframes.app"), QStringLiteral("Freshframes"));
 }
 
 QString GFLaunchAgentHelper::launchServiceToolPath()
@@ -141,13 +147,19 @@ bool GFLaunchAgentHelper::launchctlLoad()
 bool GFLaunchAgentHelper::copyLaunchAgentToApplicationSupport()
 {
     const QString installed = installedAgentPath();
-    QDir(installed).removeRecursively();
+    // "Glimmerfold" and "Freshframes.app" are ours; anything a link there leads to is not.
+    if (installed.isEmpty() || !platform::FolderTree::linkAmong(installed, 2).isEmpty() ||
+        !platform::FolderTree::removeTree(installed, nullptr, 2))
+        return false;
     const QString bundled = bundledAgentPath();
     return !bundled.isEmpty() && copyTree(bundled, installed);
 }
 
 bool GFLaunchAgentHelper::installLaunchAgent()
 {
+    const QString executable = installedExecutablePath();
+    if (executable.isEmpty())
+        return false;
     const QVariantMap productKeys{
         {QStringLiteral("WatchPaths"),
          QStringList{
@@ -157,8 +169,7 @@ bool GFLaunchAgentHelper::installLaunchAgent()
         {QStringLiteral("LimitLoadToSessionType"),
          QStringList{QStringLiteral("Aqua"), QStringLiteral("LoginWindow")}},
     };
-    return installUserLaunchAgentExecutableWithPath(installedExecutablePath(), label(),
-                                                    productKeys);
+    return installUserLaunchAgentExecutableWithPath(executable, label(), productKeys);
 }
 
 bool GFLaunchAgentHelper::uninstallLaunchAgent()

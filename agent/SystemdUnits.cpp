@@ -49,8 +49,10 @@ QString SystemdUnits::quoteExecArgument(const QString &argument)
     return quoted;
 }
 
-std::optional<SystemdUnits::Units>
-SystemdUnits::fromPropertyList(const QVariantMap &plist, const QString &home, QString *error)
+std::optional<SystemdUnits::Units> SystemdUnits::fromPropertyList(const QVariantMap &plist,
+                                                                  const QString &home,
+                                                                  const QString &plistPath,
+                                                                  QString *error)
 {
     const auto fail = [&](const QString &reason) {
         if (error)
@@ -85,10 +87,17 @@ SystemdUnits::fromPropertyList(const QVariantMap &plist, const QString &home, QS
         watched << path;
     }
 
+    if (!plistPath.startsWith(QLatin1Char('/')) || hasControlCharacters(plistPath) ||
+        plistPath.trimmed() != plistPath)
+        return fail(
+            QStringLiteral("the property list's path cannot be expressed in a unit file: %1")
+                .arg(plistPath));
+
     units.runAtLoad = plist.value(QStringLiteral("RunAtLoad")).toBool();
     const bool keepAlive = plist.value(QStringLiteral("KeepAlive")).toBool();
     const QString description =
-        QStringLiteral("Description=Glimmerfold launch agent %1\n").arg(units.label);
+        QStringLiteral("Description=Glimmerfold launch agent %1\n").arg(units.label) +
+        QStringLiteral("ConditionPathExists=%1\n").arg(escapeSpecifiers(plistPath));
 
     units.serviceText = QStringLiteral("[Unit]\n") + description +
                         QStringLiteral("\n[Service]\nType=simple\n") +

@@ -23,9 +23,12 @@ public:
 
     // The units for a property list; nothing, with the reason in `error`, when the list lacks a
     // usable "Label" or "ProgramArguments" or holds a value a unit file cannot express.
-    // A leading "~" in a watched path stands for `home`.
+    // A leading "~" in a watched path stands for `home`. Both units carry
+    // "ConditionPathExists=" on `plistPath`, the list's own absolute path: once the list is
+    // deleted, neither the folder watch nor the program starts again, at the next login or at a
+    // change of the watched folder, without any unit having to be unloaded.
     static std::optional<Units> fromPropertyList(const QVariantMap &plist, const QString &home,
-                                                 QString *error);
+                                                 const QString &plistPath, QString *error);
 
     // One argument of ExecStart=, quoted so that systemd passes it on unchanged.
     static QString quoteExecArgument(const QString &argument);

@@ -75,8 +75,15 @@ void TYSpotlightQuery::run()
         process.start(tool, arguments);
         if (process.waitForStarted()) {
             process.closeWriteChannel();
-            process.waitForFinished(-1);
-            output = process.readAllStandardOutput();
+            // A search tool that hangs must not keep its caller alive for ever.
+            if (!process.waitForFinished(int(m_timeout.count())) &&
+                process.state() != QProcess::NotRunning) {
+                process.kill();
+                process.waitForFinished(-1);
+                m_timedOut = true;
+            } else {
+                output = process.readAllStandardOutput();
+            }
         }
     }
     if (const auto delegate = m_delegate.lock())

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace agent {
@@ -39,6 +41,14 @@ public:
         m_delegate = std::move(delegate);
     }
 
+    // How long the tool may take; after that it is stopped and the result is empty, with
+    // timedOut() true. Ten seconds unless set before the query starts.
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    std::chrono::milliseconds timeout() const { return m_timeout; }
+    // True once a query was stopped for taking longer than its bound; read it in the delegate
+    // callback or after the thread finished.
+    bool timedOut() const { return m_timedOut; }
+
     // Sets the search text (and options) and starts the thread.
     void query(const QString &needle);
     void query(const QString &needle, const QStringList &options);
@@ -50,6 +60,8 @@ private:
     QString m_needle;
     QStringList m_options;
     QString m_tag;
+    std::chrono::milliseconds m_timeout{10000};
+    std::atomic_bool m_timedOut{false};
     std::weak_ptr<TYSpotlightQueryDelegate> m_delegate;
 };
 

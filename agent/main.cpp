@@ -1,5 +1,6 @@
 #include "agent/AgentDelegate.h"
 #include "platform/SystemLog.h"
+#include "platform/XdgDirectories.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -8,6 +9,7 @@
 // run of its work and ends.
 int main(int argc, char *argv[])
 {
+    platform::XdgDirectories::ignoreRelativePaths();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Freshframes"));
     platform::SystemLog::configure(

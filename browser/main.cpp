@@ -4,6 +4,7 @@
 #include "browser/settings/UserDefaults.h"
 #include "platform/DBusInstanceChannel.h"
 #include "platform/SystemLog.h"
+#include "platform/XdgDirectories.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -13,6 +14,7 @@
 // running browser and ends. The first one builds the application and obeys the URLs it receives.
 int main(int argc, char *argv[])
 {
+    platform::XdgDirectories::ignoreRelativePaths();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Glimmerfold"));
     QApplication::setApplicationDisplayName(QStringLiteral("Glimmerfold"));

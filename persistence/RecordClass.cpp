@@ -272,6 +272,13 @@ QStringList RecordClass::tableColumns() const
 
 void RecordClass::tableCheck() const
 {
+    // The connection first: opening it may start a fresh file, which forgets the checked tables.
+    // Without one nothing can be checked (the open failure is logged where it happened), and the
+    // check runs once there is a connection.
+    SQLiteInstanceManager &manager = SQLiteInstanceManager::sharedManager();
+    sqlite3 *db = manager.database();
+    if (!db)
+        return;
     {
         CheckedTables &checked = checkedTables();
         QMutexLocker lock(&checked.mutex);
@@ -279,9 +286,6 @@ void RecordClass::tableCheck() const
             return;
         checked.classNames.insert(m_className); // also when a step below fails: not retried
     }
-
-    SQLiteInstanceManager &manager = SQLiteInstanceManager::sharedManager();
-    sqlite3 *db = manager.database();
     const QString table = tableName();
 
     QString create =

@@ -100,10 +100,10 @@ bool SQLitePersistentObject::propagateDirtinessFromReferences()
     return false;
 }
 
-void SQLitePersistentObject::save()
+bool SQLitePersistentObject::save()
 {
     if (m_alreadySaving)
-        return;
+        return true; // the save under way writes it
     m_alreadySaving = true;
     m_class.tableCheck();
 
@@ -111,32 +111,40 @@ void SQLitePersistentObject::save()
         log(QStringLiteral(
                 "Object of type '%1' seems to be uninitialised, perhaps init does not call super init.")
                 .arg(m_class.className()));
-        return;
+        return false;
     }
     if (!m_dirty && propagateDirtinessFromReferences())
         m_dirty = true;
     if (!m_dirty) {
         m_alreadySaving = false;
-        return;
+        return true;
     }
     m_dirty = false;
 
     SQLiteInstanceManager &manager = SQLiteInstanceManager::sharedManager();
     sqlite3 *db = manager.database();
-    {
+    bool stored = false;
+    if (!db) {
+        log(QStringLiteral("Error preparing save SQL: %1").arg(lastErrorMessage(db)));
+    } else {
         // The key allocation and the row write commit together, so no other writer can take the
         // same key in between and a crash cannot leave a key without its row.
         SQLiteSavepoint transaction(db, &manager.statementCache());
         if (m_pk < 0)
             allocateKey(manager);
-        bindAndWriteRow();
+        stored = bindAndWriteRow();
         // Committed also when the row write failed: the key stays used, as the record holds it.
-        transaction.release();
+        if (transaction.isActive() && !transaction.release()) {
+            log(QStringLiteral("Error committing row in table %1: %2")
+                    .arg(m_class.tableName(), transaction.errorMessage()));
+            stored = false;
+        }
     }
 
     if (const RecordPointer self = weak_from_this().lock())
         registerObjectInMemory(self);
     m_alreadySaving = false;
+    return stored;
 }
 
 void SQLitePersistentObject::allocateKey(SQLiteInstanceManager &manager)
@@ -156,7 +164,17 @@ void SQLitePersistentObject::allocateKey(SQLiteInstanceManager &manager)
     }
     if (!stored)
         return;
-    m_pk = *stored + 1;
+    // A counter behind the stored rows (an older program, a restored file) would hand out keys
+    // that are taken, and "INSERT OR REPLACE" would overwrite those photos: allocate past both.
+    // The key is the table's rowid, so its largest value is one lookup.
+    int largest = 0;
+    {
+        const StatementCache::Lease select = manager.statementCache().acquire(
+            db, QStringLiteral("SELECT max(pk) FROM %1").arg(table));
+        if (select->isValid() && select->next())
+            largest = select->columnInt(0);
+    }
+    m_pk = std::max(*stored, largest) + 1;
     if (const auto error =
             executeSQL(db, QStringLiteral("UPDATE SQLITESEQUENCE set seq=%1 WHERE name='%2'")
                                .arg(m_pk.load())
@@ -164,7 +182,7 @@ void SQLitePersistentObject::allocateKey(SQLiteInstanceManager &manager)
         log(QStringLiteral("Error Message: %1").arg(*error));
 }
 
-void SQLitePersistentObject::bindAndWriteRow()
+bool SQLitePersistentObject::bindAndWriteRow()
 {
     SQLiteInstanceManager &manager = SQLiteInstanceManager::sharedManager();
     sqlite3 *db = manager.database();
@@ -174,7 +192,7 @@ void SQLitePersistentObject::bindAndWriteRow()
     SQLiteStatement &statement = *lease;
     if (!statement.isValid()) {
         log(QStringLiteral("Error preparing save SQL: %1").arg(lastErrorMessage(db)));
-        return;
+        return false;
     }
     statement.bindInt(1, m_pk);
     int parameter = 2;
@@ -217,8 +235,11 @@ void SQLitePersistentObject::bindAndWriteRow()
     }
     // Collections take no parameter: their side-table rows are rewritten before the row itself.
     SideTables::writeCollections(*this);
-    if (statement.step() != SQLITE_DONE)
+    if (statement.step() != SQLITE_DONE) {
         log(QStringLiteral("Error inserting or updating row"));
+        return false;
+    }
+    return true;
 }
 
 // ---- deleting ----

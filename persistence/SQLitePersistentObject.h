@@ -55,8 +55,10 @@ public:
     void setValueAt(int slot, const QVariant &value);
 
     // Writes the record when it (or a record it refers to) is dirty; a new record gets its key
-    // here.
-    void save();
+    // here. True when the record is stored as it is now: its row was written and committed (or
+    // joined the caller's open transaction), or nothing needed writing. False when there is no
+    // connection or the write or its commit failed; SQLite's reason is logged.
+    bool save();
     void deleteObject() { deleteObjectCascade(false); }
     void deleteObjectCascade(bool cascade);
     static void deleteObject(const RecordClass &recordClass, int pk, bool cascade);
@@ -88,7 +90,7 @@ protected:
 
 private:
     void allocateKey(SQLiteInstanceManager &manager);
-    void bindAndWriteRow();
+    bool bindAndWriteRow();
     bool propagateDirtinessFromReferences();
     void revertProperties(const QList<const RecordClass::Property *> &properties);
     bool compareProperties(const SQLitePersistentObject &other) const;

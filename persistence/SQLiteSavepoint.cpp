@@ -26,7 +26,14 @@ bool SQLiteSavepoint::release()
     if (!m_active)
         return false;
     m_active = false;
-    return run("RELEASE record_write");
+    if (run("RELEASE record_write"))
+        return true;
+    m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+    // A failed commit (a full disk) may leave the transaction open: undo it, so the connection
+    // is not left inside a transaction that nobody ends.
+    sqlite3_exec(m_db, "ROLLBACK TO record_write", nullptr, nullptr, nullptr);
+    run("RELEASE record_write");
+    return false;
 }
 
 bool SQLiteSavepoint::run(const char *sql)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 struct sqlite3;
 
 namespace persistence {
@@ -19,7 +21,11 @@ public:
 
     bool isActive() const { return m_active; }
     // Makes the work since the constructor part of the enclosing transaction (or commits it).
+    // False when that failed; the work since the constructor is then rolled back as far as SQLite
+    // has not done so already.
     bool release();
+    // SQLite's reason when release() failed.
+    QString errorMessage() const { return m_error; }
 
 private:
     bool run(const char *sql);
@@ -27,6 +33,7 @@ private:
     sqlite3 *m_db;
     StatementCache *m_cache;
     bool m_active = false;
+    QString m_error;
 };
 
 } // namespace persistence

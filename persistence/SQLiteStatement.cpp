@@ -2,18 +2,39 @@
 
 #include "platform/FileNameCodec.h"
 
+#include <atomic>
 #include <sqlite3.h>
 
 #include <utility>
 
 namespace persistence {
 
+namespace {
+
+std::atomic_bool corruptionReported{false};
+
+int noted(int result)
+{
+    const int primary = result & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        corruptionReported = true;
+    return result;
+}
+
+} // namespace
+
+bool takeCorruptionReport()
+{
+    return corruptionReported.exchange(false);
+}
+
 SQLiteStatement::SQLiteStatement(sqlite3 *db, const QString &sql)
 {
     if (!db)
         return;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK) {
+    if (noted(sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr)) !=
+        SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
@@ -44,7 +65,7 @@ bool SQLiteStatement::next()
 
 int SQLiteStatement::step()
 {
-    return m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE;
+    return m_stmt ? noted(sqlite3_step(m_stmt)) : SQLITE_MISUSE;
 }
 
 void SQLiteStatement::bindInt(int index, int value)
@@ -135,7 +156,7 @@ std::optional<QString> executeSQL(sqlite3 *db, const QString &sql)
     if (!db)
         return QStringLiteral("no database connection");
     char *error = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) == SQLITE_OK)
+    if (noted(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error)) == SQLITE_OK)
         return std::nullopt;
     const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
     sqlite3_free(error);
@@ -144,6 +165,8 @@ std::optional<QString> executeSQL(sqlite3 *db, const QString &sql)
 
 QString lastErrorMessage(sqlite3 *db)
 {
+    if (!db)
+        return QStringLiteral("no database connection");
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 

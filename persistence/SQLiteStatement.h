@@ -60,7 +60,12 @@ private:
 // failure.
 std::optional<QString> executeSQL(sqlite3 *db, const QString &sql);
 
-// SQLite's latest error text for the connection ("out of memory" style text when `db` is null).
+// True once since the last call when a statement of this process failed because the database file
+// is damaged (SQLite's corruption codes); the database manager then checks the file at its next
+// open.
+bool takeCorruptionReport();
+
+// SQLite's latest error text for the connection; "no database connection" when `db` is null.
 QString lastErrorMessage(sqlite3 *db);
 
 } // namespace persistence

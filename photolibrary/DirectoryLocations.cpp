@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/SystemLog.h"
+#include "platform/XdgDirectories.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +13,10 @@ std::optional<QString>
 DirectoryLocations::findOrCreateDirectory(QStandardPaths::StandardLocation location,
                                           const QString &component, DirectoryLocationError *error)
 {
-    const QStringList candidates = QStandardPaths::standardLocations(location);
+    // A relative XDG_DATA_HOME is invalid and ignored (Qt would take it as it is).
+    const QStringList candidates = location == QStandardPaths::GenericDataLocation
+                                       ? QStringList{platform::XdgDirectories::dataHome()}
+                                       : QStandardPaths::standardLocations(location);
     if (candidates.isEmpty() || candidates.first().isEmpty()) {
         if (error)
             *error = {QStringLiteral("DirectoryLocationDomain"), 0,

@@ -2,6 +2,12 @@
 
 #include "photolibrary/PSPhotostreamAccess.h"
 
+#include "platform/FileNameCodec.h"
+#include "platform/FolderTree.h"
+#include "platform/SystemLog.h"
+#include "platform/XdgDirectories.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +15,14 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QtConcurrent>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace photolibrary {
 
@@ -27,28 +41,135 @@ QThreadPool &feedPool()
     return *pool;
 }
 
+void log(const QString &line)
+{
+    platform::SystemLog::agent(line);
+}
+
+// "<position>@<photo file name>", shortened to fit the file system's name limit: the position
+// prefix and the extension stay, the middle of the name gives way (never inside a character).
+QByteArray feedFileName(qsizetype position, const QString &photoName, long nameMax)
+{
+    const QByteArray prefix = QByteArray::number(position) + '@';
+    QByteArray name = platform::encodeFileName(photoName);
+    if (nameMax <= 0 || prefix.size() + name.size() <= nameMax)
+        return prefix + name;
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QByteArray();
+    qsizetype keep = nameMax - prefix.size() - extension.size();
+    if (keep <= 0)
+        return prefix.left(nameMax);
+    while (keep > 0 && (uchar(name.at(keep)) & 0xC0) == 0x80)
+        --keep; // back to the start of a UTF-8 character
+    return prefix + name.left(keep) + extension;
+}
+
+bool writeFile(const QByteArray &path, const QByteArray &bytes, QString *error)
+{
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *error = QString::fromLocal8Bit(strerror(n < 0 ? errno : ENOSPC));
+            ::close(fd);
+            return false;
+        }
+        written += n;
+    }
+    if (::close(fd) != 0) {
+        *error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// Puts the finished folder `staging` in place of `folder` with one rename, then removes the old
+// feed. Readers see the old feed or the new one, never a mixture.
+bool swapIntoPlace(const QString &staging, const QString &folder, QString *error)
+{
+    const QByteArray from = QFile::encodeName(staging);
+    const QByteArray to = QFile::encodeName(folder);
+    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
+        return platform::FolderTree::removeTree(staging, error, 2);
+    if (errno == ENOENT && ::rename(from.constData(), to.constData()) == 0)
+        return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+        // No atomic exchange on this file system: move the old feed aside first.
+        const QString old = staging + QStringLiteral("-old");
+        if (::rename(to.constData(), QFile::encodeName(old).constData()) != 0 && errno != ENOENT) {
+            *error = QString::fromLocal8Bit(strerror(errno));
+            return false;
+        }
+        if (::rename(from.constData(), to.constData()) == 0)
+            return platform::FolderTree::removeTree(old, error, 2);
+    }
+    *error = QString::fromLocal8Bit(strerror(errno));
+    platform::FolderTree::removeTree(staging, nullptr, 2);
+    return false;
+}
+
 void writeFeed(const QString &folder, const QList<PSPhotostreamEntity::Pointer> &newest)
 {
     if (folder.isEmpty())
         return;
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
+    // The feed folder and its container are ours; a link in their place leads to someone else's.
+    const QString link = platform::FolderTree::linkAmong(folder, 2);
+    if (!link.isEmpty()) {
+        log(QStringLiteral("The widget feed was not written: '%1' is a symbolic link.").arg(link));
+        return;
+    }
+    const QFileInfo feed(folder);
+    const QString container = feed.absolutePath();
+    const QString stagingPrefix = QStringLiteral(".%1-").arg(feed.fileName());
+    if (!QDir().mkpath(container)) {
+        log(QStringLiteral("The widget feed was not written: cannot create '%1'.").arg(container));
+        return;
+    }
+    // Staging folders of runs that ended half-way.
+    const QStringList leftovers = QDir(container).entryList(
+        {stagingPrefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString &leftover : leftovers)
+        platform::FolderTree::removeTree(QStringLiteral("%1/%2").arg(container, leftover), nullptr,
+                                         2);
+
+    QByteArray staging = QFile::encodeName(container + QLatin1Char('/') + stagingPrefix) + "XXXXXX";
+    if (!mkdtemp(staging.data())) {
+        log(QStringLiteral("The widget feed was not written: cannot create a folder in '%1': %2")
+                .arg(container, QString::fromLocal8Bit(strerror(errno))));
+        return;
+    }
+    chmod(staging.constData(), 0755);
+    const long nameMax = pathconf(staging.constData(), _PC_NAME_MAX);
     for (qsizetype position = 0; position < newest.size(); ++position) {
         const PSPhotostreamEntity::Pointer &photo = newest.at(position);
         const QImage thumbnail = photo->makeThumbnail();
         if (thumbnail.isNull())
             continue; // an unreadable photo leaves its position empty
-        const QString path = QStringLiteral("%1/%2@%3")
-                                 .arg(folder)
-                                 .arg(position)
-                                 .arg(QFileInfo(photo->path()).fileName());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            continue;
-        QImageWriter writer(&file, "jpeg");
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
         writer.setQuality(100);
         writer.write(thumbnail);
+        const QByteArray path =
+            staging + '/' + feedFileName(position, QFileInfo(photo->path()).fileName(), nameMax);
+        QString error;
+        if (!writeFile(path, bytes, &error))
+            log(QStringLiteral("Could not write the widget feed file '%1': %2")
+                    .arg(platform::decodeFileName(path), error));
     }
+    QString error;
+    if (!swapIntoPlace(QFile::decodeName(staging), folder, &error))
+        log(QStringLiteral("The widget feed could not be put in place at '%1': %2")
+                .arg(folder, error));
 }
 
 } // namespace
@@ -68,10 +189,7 @@ GFCopyPhotostreamEntitiesHelper::GFCopyPhotostreamEntitiesHelper(PSPhotostreamAc
 
 QString GFCopyPhotostreamEntitiesHelper::standardFeedFolder()
 {
-    const QString applicationSupport =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (applicationSupport.isEmpty())
-        return {};
+    const QString applicationSupport = platform::XdgDirectories::dataHome();
     return QStringLiteral("%1/%2/Entities")
         .arg(applicationSupport, QStringLiteral("me.tessaly.glimmerfold.shared"));
 }

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -95,7 +96,9 @@ PSPhotostreamAccess::Locations PSPhotostreamAccess::Locations::standard()
 PSPhotostreamAccess::PSPhotostreamAccess(Locations locations)
     : m_locations(std::move(locations))
 {
-    manager().setDatabaseFilepath(m_locations.databasePath);
+    // Never a database named after the process: without our own folder there is none.
+    manager().setDatabaseFilepath(m_locations.databasePath,
+                                  SQLiteInstanceManager::PathFallback::None);
     // Opened once to find or create the file, and closed at once: a connection left open while
     // nothing runs would keep the other program waiting for its turn.
     m_queue.enqueue([] {
@@ -191,6 +194,22 @@ void PSPhotostreamAccess::detachableSynchronousScan()
         return;
     }
 
+    // Without a usable database nothing could be stored, so nothing may be reported as new.
+    if (!manager().database()) {
+        platform::SystemLog::failure(
+            QStringLiteral("The scan stopped: there is no usable database (%1).")
+                .arg(databaseProblem()));
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_scanning = false;
+        }
+        notify([](PSPhotostreamDelegate &d) { d.scanDidFinish(0); });
+        manager().closeDatabase();
+        return;
+    }
+
+    const std::optional<qint64> announceAfter = prepareAnnouncementMarker();
+
     // Collect.
     const PhotoFolderScanner::Result collected =
         PhotoFolderScanner::collect(folder, [this](qint64 count) {
@@ -203,13 +222,18 @@ void PSPhotostreamAccess::detachableSynchronousScan()
     for (const QString &skipped : collected.skipped)
         platform::SystemLog::agent(
             QStringLiteral("Skipped a file that is not a regular file: %1").arg(skipped));
+    for (const QString &unreadable : collected.unreadableFolders)
+        platform::SystemLog::agent(
+            QStringLiteral("Skipped a folder that cannot be read: %1").arg(unreadable));
 
     // Import. One transaction for the whole pass: the database lock already makes this pass the
-    // only writer, and a crash rolls it back for the next scan to redo.
-    qint64 newEntities = 0;
+    // only writer, and a crash rolls it back for the next scan to redo. Only photos whose rows were
+    // stored and committed count as new.
+    qint64 added = 0;
     {
         const QSet<QString> known = storedPathHashes();
-        persistence::SQLiteSavepoint transaction(manager().database());
+        sqlite3 *db = manager().database();
+        persistence::SQLiteSavepoint transaction(db);
         const qint64 total = collected.paths.size();
         for (qint64 index = 0; index < total; ++index) {
             const QString &path = collected.paths.at(index);
@@ -225,16 +249,37 @@ void PSPhotostreamAccess::detachableSynchronousScan()
                     photo->setTimestamp(created);
                     photo->setTimestampOriginal(created);
                 }
-                photo->save();
-                ++newEntities;
+                if (!photo->save()) {
+                    // A full disk or a damaged file: the photos after this one would fail alike.
+                    platform::SystemLog::failure(
+                        QStringLiteral("The scan stopped at '%1': it could not be stored (%2).")
+                            .arg(path, persistence::lastErrorMessage(db)));
+                    PSPhotostreamEntity::unregisterObject(photo.get());
+                    break;
+                }
+                ++added;
                 insertSorted(photo);
                 notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
             }
             notify(
                 [index, total](PSPhotostreamDelegate &d) { d.scanProgressChanged(index, total); });
         }
-        transaction.release();
+        if (added > 0 && !transaction.release()) {
+            platform::SystemLog::failure(
+                QStringLiteral("The scan's %1 new photos could not be committed (%2); none was "
+                               "stored.")
+                    .arg(added)
+                    .arg(transaction.errorMessage()));
+            forgetUnstored(known);
+            added = 0;
+            notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
+        }
     }
+    // With a marker, every visible photo stored since it counts, announced by no run yet.
+    const qint64 newEntities =
+        announceAfter ? PSPhotostreamEntity::countByCriteria(
+                            QStringLiteral("WHERE pk > %1 AND hidden!=1").arg(*announceAfter))
+                      : added;
 
     if (removeRemovedEntities() > 0)
         notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
@@ -251,6 +296,75 @@ void PSPhotostreamAccess::detachableSynchronousScan()
     if (wasInitial)
         notify([newEntities](PSPhotostreamDelegate &d) { d.initialScanDidFinish(newEntities); });
     manager().closeDatabase();
+}
+
+void PSPhotostreamAccess::setAnnouncementMarker(const QString &path)
+{
+    m_announcementMarker = path;
+}
+
+void PSPhotostreamAccess::announcementDone()
+{
+    std::lock_guard lock(m_stateMutex);
+    if (!m_announceAfterKey)
+        return; // no scan of this process noted anything: an earlier marker still stands
+    m_announceAfterKey.reset();
+    QFile::remove(m_announcementMarker);
+}
+
+std::optional<qint64> PSPhotostreamAccess::prepareAnnouncementMarker()
+{
+    if (m_announcementMarker.isEmpty())
+        return std::nullopt;
+    std::lock_guard lock(m_stateMutex);
+    if (m_announceAfterKey)
+        return m_announceAfterKey;
+    PSPhotostreamEntity::staticRecordClass().tableCheck();
+    qint64 largest = 0;
+    {
+        persistence::SQLiteStatement select(
+            manager().database(), QStringLiteral("SELECT max(pk) FROM %1")
+                                      .arg(PSPhotostreamEntity::staticRecordClass().tableName()));
+        if (select.next())
+            largest = select.columnInt64(0);
+    }
+    QFile marker(m_announcementMarker);
+    bool known = false;
+    qint64 key = 0;
+    if (marker.open(QIODevice::ReadOnly))
+        key = marker.readAll().trimmed().toLongLong(&known);
+    // A key beyond the stored ones belongs to a database that was since replaced.
+    if (known && key <= largest) {
+        m_announceAfterKey = key;
+        return key;
+    }
+    m_announceAfterKey = largest;
+    QSaveFile save(m_announcementMarker);
+    if (!save.open(QIODevice::WriteOnly) || save.write(QByteArray::number(largest) + '\n') < 0 ||
+        !save.commit())
+        platform::SystemLog::failure(
+            QStringLiteral("Could not note which photos are still to be announced in '%1': %2")
+                .arg(m_announcementMarker, save.errorString()));
+    return largest;
+}
+
+QString PSPhotostreamAccess::databaseProblem() const
+{
+    if (m_locations.databasePath.isEmpty())
+        return QStringLiteral("no application support folder for it");
+    const QString reason = manager().lastOpenError();
+    return reason.isEmpty() ? m_locations.databasePath : reason;
+}
+
+void PSPhotostreamAccess::forgetUnstored(const QSet<QString> &stored)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_entities.removeIf([&](const PSPhotostreamEntity::Pointer &photo) {
+        if (stored.contains(photo->pathhash()))
+            return false;
+        PSPhotostreamEntity::unregisterObject(photo.get());
+        return true;
+    });
 }
 
 void PSPhotostreamAccess::savePhoto(const PSPhotostreamEntity::Pointer &photo)
@@ -288,26 +402,50 @@ void PSPhotostreamAccess::hideEntitiesWithPaths(const QStringList &paths)
     }
 
     m_queue.enqueue([this, selected] {
+        // Another hide queued before this one may have taken some of these photos already: only
+        // photos still listed and not yet hidden are hidden and counted.
+        QList<PSPhotostreamEntity::Pointer> hiding;
         {
-            persistence::SQLiteSavepoint transaction(manager().database());
+            std::lock_guard lock(m_stateMutex);
             for (const PSPhotostreamEntity::Pointer &photo : selected) {
-                photo->setHidden(true);
-                photo->save();
+                if (!photo->hidden() && m_entities.contains(photo) && !hiding.contains(photo))
+                    hiding.append(photo);
             }
-            transaction.release();
+        }
+        QList<PSPhotostreamEntity::Pointer> hidden;
+        if (!hiding.isEmpty()) {
+            persistence::SQLiteSavepoint transaction(manager().database());
+            for (const PSPhotostreamEntity::Pointer &photo : std::as_const(hiding)) {
+                photo->setHidden(true);
+                if (photo->save())
+                    hidden.append(photo);
+            }
+            if (!transaction.release()) {
+                platform::SystemLog::failure(
+                    QStringLiteral("Hiding %1 photos could not be committed (%2).")
+                        .arg(hidden.size())
+                        .arg(transaction.errorMessage()));
+                hidden.clear();
+            }
+            for (const PSPhotostreamEntity::Pointer &photo : std::as_const(hiding)) {
+                if (!hidden.contains(photo))
+                    photo->setHidden(false); // as the database still has it
+            }
         }
         {
             std::lock_guard lock(m_stateMutex);
-            m_entities.removeIf([&](const PSPhotostreamEntity::Pointer &photo) {
-                return selected.contains(photo);
-            });
-            m_loadedSoFar -= selected.size();
-            m_totalNumberOfPhotos -= selected.size();
+            const qsizetype before = m_entities.size();
+            m_entities.removeIf(
+                [&](const PSPhotostreamEntity::Pointer &photo) { return hidden.contains(photo); });
+            const qint64 removed = before - m_entities.size();
+            if (m_loadedSoFar != notYetLoaded)
+                m_loadedSoFar = std::max<qint64>(0, m_loadedSoFar - removed);
+            m_totalNumberOfPhotos = std::max<qint64>(0, m_totalNumberOfPhotos - removed);
         }
         manager().closeDatabase();
-        if (!selected.isEmpty())
+        if (!hidden.isEmpty())
             notifyAndWait([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
-        const quint64 count = selected.size();
+        const quint64 count = hidden.size();
         notify([count](PSPhotostreamDelegate &d) { d.numberOfEntitiesWereHidden(count); });
     });
 }
@@ -349,6 +487,7 @@ void PSPhotostreamAccess::reloadUpToIndex(quint64 count)
     qint64 previousInterval;
     {
         std::lock_guard lock(m_stateMutex);
+        ++m_loadCounterGeneration;
         previousInterval = m_loadingInterval;
         m_loadedSoFar = 0;
         m_loadingInterval = qint64(std::min<quint64>(count, quint64(notYetLoaded)));
@@ -363,6 +502,7 @@ void PSPhotostreamAccess::reloadUpToIndex(quint64 count)
 void PSPhotostreamAccess::resetLoadingCounter()
 {
     std::lock_guard lock(m_stateMutex);
+    ++m_loadCounterGeneration;
     m_loadedSoFar = notYetLoaded;
     m_loadingInterval = 10;
 }
@@ -374,9 +514,11 @@ void PSPhotostreamAccess::detachableSynchronousLoad()
     bool initial;
     qint64 offset;
     qint64 interval;
+    quint64 generation;
     {
         std::lock_guard lock(m_stateMutex);
         m_loading = true;
+        generation = m_loadCounterGeneration;
         initial = m_loadedSoFar == notYetLoaded;
         if (initial)
             m_loadedSoFar = 0;
@@ -397,7 +539,9 @@ void PSPhotostreamAccess::detachableSynchronousLoad()
         QStringLiteral("timestamp"), offset, interval, QStringLiteral("WHERE hidden!=1"));
     {
         std::lock_guard lock(m_stateMutex);
-        m_loadedSoFar += std::min<qint64>(interval, page.size());
+        // A reload or reset asked for while this load ran has set the counter anew; it stands.
+        if (generation == m_loadCounterGeneration)
+            m_loadedSoFar = offset + std::min<qint64>(interval, page.size());
         QSet<const PSPhotostreamEntity *> listed;
         for (const PSPhotostreamEntity::Pointer &photo : std::as_const(m_entities))
             listed.insert(photo.get());
@@ -414,7 +558,8 @@ void PSPhotostreamAccess::detachableSynchronousLoad()
     quint64 loaded;
     {
         std::lock_guard lock(m_stateMutex);
-        m_loadedSoFar -= qint64(removed);
+        if (generation == m_loadCounterGeneration)
+            m_loadedSoFar = std::max<qint64>(0, m_loadedSoFar - qint64(removed));
         found = !m_entities.isEmpty();
         if (found) {
             m_dbDoesExist = true;

@@ -5,6 +5,7 @@
 #include "photolibrary/WorkQueue.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -58,12 +59,23 @@ public:
     bool photostreamDirectoryAccess();
     void checkForReadAccessCheck();
 
-    // Queues a scan of the photo folder into the database; returns at once.
+    // Queues a scan of the photo folder into the database; returns at once. Only photos whose
+    // rows were stored and committed count as new: a scan without a usable database stops at once
+    // and reports 0, and a scan whose commit fails reports 0; both say why in the log.
     void scan();
     // The scan itself; runs on the work queue.
     void detachableSynchronousScan();
     // Queues the saving of one record.
     void savePhoto(const PSPhotostreamEntity::Pointer &photo);
+    // Guards the announcement of new photos against a run that ends between storing them and
+    // announcing them (the agent). With a marker file set, a scan first notes in it the largest
+    // key stored so far, unless an earlier run left it there, and reports as new every visible
+    // photo stored after that key: those of this scan and those an earlier run stored without
+    // announcing them. The count is then the total since the marker, also over several scans.
+    // Call announcementDone() once they are announced; it removes the marker. Main thread.
+    void setAnnouncementMarker(const QString &path);
+    bool hasAnnouncementMarker() const { return !m_announcementMarker.isEmpty(); }
+    void announcementDone();
     // Drops records whose file is gone from the list (their rows stay); runs on the work queue.
     quint64 removeRemovedEntities();
     // Hides the loaded photos with these paths for good; returns at once.
@@ -94,6 +106,14 @@ public:
 
 private:
     void insertSorted(const PSPhotostreamEntity::Pointer &photo);
+    // Drops the photos whose path hash is not among `stored` (the hashes stored before a scan
+    // whose commit failed) from the list and the identity map.
+    void forgetUnstored(const QSet<QString> &stored);
+    // Why the database cannot be used, for the log.
+    QString databaseProblem() const;
+    // The key after which stored photos are not yet announced, from the marker or noted in it
+    // now; nothing without a marker. Work queue, with the database open.
+    std::optional<qint64> prepareAnnouncementMarker();
     void sortEntities();
     template<typename Call>
     void notify(Call call);
@@ -103,12 +123,17 @@ private:
     const Locations m_locations;
     PSPhotostreamDelegate *m_delegate = nullptr;
     bool m_haveCheckedReadAccess = false;
+    QString m_announcementMarker;
 
     mutable std::mutex m_stateMutex; // guards everything below
     QList<PSPhotostreamEntity::Pointer> m_entities;
     bool m_dbDoesExist = false;
     qint64 m_loadingInterval = 10;
     qint64 m_loadedSoFar = notYetLoaded;
+    // Counts the requests that set the loaded count anew (reload, reset): a load that started
+    // before one of them leaves the count as the request set it.
+    quint64 m_loadCounterGeneration = 0;
+    std::optional<qint64> m_announceAfterKey; // read or noted by a scan of this process
     qint64 m_totalNumberOfPhotos = 0;
     bool m_scanning = false;
     bool m_loading = false;

@@ -96,8 +96,13 @@ PhotoFolderScanner::collect(const QString &folder, const std::function<void(qint
         if (child->d_name[0] == '.' || typeOf(top.get(), child) != DT_DIR)
             continue;
         DirHandle sub = openFolderAt(dirfd(top.get()), child->d_name);
-        if (!sub)
-            continue; // an unreadable sub-folder contributes nothing
+        if (!sub) {
+            // An unreadable sub-folder contributes nothing, but a person should hear why.
+            result.unreadableFolders.append(
+                QStringLiteral("%1: %2").arg(platform::decodeFileName(root + '/' + child->d_name),
+                                             QString::fromLocal8Bit(strerror(errno))));
+            continue;
+        }
         const QByteArray subPath = root + '/' + child->d_name + '/';
         while (const dirent *entry = readdir(sub.get())) {
             const QByteArray name(entry->d_name);

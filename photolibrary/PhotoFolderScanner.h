@@ -20,6 +20,7 @@ public:
         QStringList paths;                  // in listing order
         std::optional<QString> folderError; // the photo folder itself could not be listed
         QStringList skipped;                // "path: reason" for entries named like photos
+        QStringList unreadableFolders;      // "path: reason" for sub-folders that cannot be listed
     };
 
     // `onCollected` is called with the number of files collected so far after each one.

@@ -1,5 +1,7 @@
 #include "platform/DBusDistributedNotificationCenter.h"
 
+#include "platform/SystemLog.h"
+
 #include <QDBusMessage>
 
 namespace platform {
@@ -24,8 +26,10 @@ DBusDistributedNotificationCenter::DBusDistributedNotificationCenter(QDBusConnec
 
 void DBusDistributedNotificationCenter::post(const QString &name, const QString &object)
 {
-    if (!m_connection.isConnected())
+    if (!m_connection.isConnected()) {
+        SystemLog::failure(QStringLiteral("Could not post %1: there is no session bus.").arg(name));
         return;
+    }
     QDBusMessage signal = QDBusMessage::createSignal(
         QString::fromLatin1(path), QString::fromLatin1(interface), QStringLiteral("Posted"));
     signal << name << object;

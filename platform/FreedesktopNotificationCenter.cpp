@@ -1,5 +1,7 @@
 #include "platform/FreedesktopNotificationCenter.h"
 
+#include "platform/SystemLog.h"
+
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -126,8 +128,11 @@ bool FreedesktopNotificationCenter::deliver(const UserNotification &notification
     call << QStringLiteral("Glimmerfold") << uint(0) << QString() << notification.title
          << notification.informativeText << actions << hints << int(-1);
     const QDBusReply<uint> reply = m_connection.call(call);
-    if (!reply.isValid())
+    if (!reply.isValid()) {
+        SystemLog::failure(QStringLiteral("Could not post the notification \"%1\": %2")
+                               .arg(notification.title, reply.error().message()));
         return false;
+    }
     m_delivered.insert(reply.value(), notification.userInfo);
     return true;
 }

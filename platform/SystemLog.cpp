@@ -81,4 +81,12 @@ void SystemLog::diagnostic(const QString &line)
     writeIf(Flavour::Application, line);
 }
 
+void SystemLog::failure(const QString &line)
+{
+    LogState &s = state();
+    QMutexLocker lock(&s.mutex);
+    if (s.sink)
+        s.sink->write(line);
+}
+
 } // namespace platform

@@ -50,6 +50,9 @@ public:
     static void agent(const QString &line);
     // A diagnostic that only the browser writes.
     static void diagnostic(const QString &line);
+    // A failure that a person needs to hear about from either program: the agent's log gets it
+    // as well as the browser's diagnostics.
+    static void failure(const QString &line);
 };
 
 } // namespace platform

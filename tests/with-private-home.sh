@@ -9,4 +9,9 @@ if [ -n "$home" ] && unshare --mount --propagation private true 2>/dev/null; the
     'mount -t tmpfs -o mode=0755 glimmerfold-home "$0" && cd "$0" && exec "$@"' "$home" "$@"
 fi
 echo "with-private-home: cannot give the test a private home; home-dependent cases skip" >&2
-GLIMMERFOLD_NO_PRIVATE_HOME=1 exec "$@"
+# A test that could not run all its cases must not count as passed: exit code 77 makes CTest
+# report it as skipped. A failure keeps its own exit code.
+GLIMMERFOLD_NO_PRIVATE_HOME=1 "$@"
+status=$?
+[ "$status" -eq 0 ] && exit 77
+exit "$status"

@@ -8,6 +8,7 @@
 #include <gio/gio.h>
 
 #include "platform/BundleLocations.h"
+#include "platform/XdgDirectories.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 
 int main(int argc, char *argv[])
 {
+    platform::XdgDirectories::ignoreRelativePaths();
     QCoreApplication app(argc, argv);
     QString needle;
     for (const QString &argument : app.arguments().mid(1)) {

@@ -7,10 +7,12 @@
 #include "agent/PropertyList.h"
 #include "agent/SystemdUnits.h"
 #include "platform/UserDatabase.h"
+#include "platform/XdgDirectories.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -65,6 +67,7 @@ void writeUnit(const QString &path, const QString &text)
 
 int main(int argc, char *argv[])
 {
+    platform::XdgDirectories::ignoreRelativePaths();
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     if (arguments.size() != 2 || (arguments.first() != QLatin1String("load") &&
@@ -76,7 +79,8 @@ int main(int argc, char *argv[])
     if (!plist)
         fail(QStringLiteral("cannot read %1: %2").arg(arguments.at(1), error));
     const auto units = agent::SystemdUnits::fromPropertyList(
-        *plist, platform::homeDirectoryFromUserDatabase(), &error);
+        *plist, platform::homeDirectoryFromUserDatabase(),
+        QFileInfo(arguments.at(1)).absoluteFilePath(), &error);
     if (!units)
         fail(error);
 

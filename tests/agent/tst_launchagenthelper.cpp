@@ -45,6 +45,9 @@ private slots:
     void toolOutputMeansFailure();
     void realToolWithoutServiceManager();
     void realToolLoadsAndUnloads();
+    void installedCopyNeverThroughALink_data();
+    void installedCopyNeverThroughALink();
+    void noApplicationSupportFolder();
 
 private:
     QString m_home;
@@ -79,7 +82,7 @@ void TestLaunchAgentHelper::init()
 void TestLaunchAgentHelper::cleanup()
 {
     QFile::remove(GFLaunchAgentHelper::plistPath());
-    QDir(GFLaunchAgentHelper::installedAgentPath()).removeRecursively();
+    QDir(m_home + QStringLiteral("/.local/share/Glimmerfold")).removeRecursively();
     GFLaunchAgentHelper::setLaunchServiceToolPath(QString());
     GFLaunchAgentHelper::setBrowserBundlePath(QString());
 }
@@ -207,6 +210,51 @@ void TestLaunchAgentHelper::realToolLoadsAndUnloads()
         "--user disable --now me.tessaly.glimmerfold.glimmerfoldagent.path\n"));
     QVERIFY(GFLaunchAgentHelper::launchctlUnload()); // nothing left to unload
     qputenv("PATH", path);
+}
+
+void TestLaunchAgentHelper::installedCopyNeverThroughALink_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("agent bundle") << QStringLiteral("Glimmerfold/Freshframes.app");
+    QTest::newRow("application folder") << QStringLiteral("Glimmerfold");
+}
+
+void TestLaunchAgentHelper::installedCopyNeverThroughALink()
+{
+    QFETCH(QString, link);
+    const QString victim = m_scratch->filePath(QStringLiteral("victim"));
+    QDir().mkpath(victim + QStringLiteral("/Contents"));
+    writeExecutable(victim + QStringLiteral("/keep.txt"), "someone else's\n");
+    const QString linkPath = m_home + QStringLiteral("/.local/share/") + link;
+    QDir().mkpath(QFileInfo(linkPath).absolutePath());
+    QVERIFY(QFile::link(victim, linkPath));
+
+    QVERIFY(!GFLaunchAgentHelper::copyLaunchAgentToApplicationSupport());
+    QCOMPARE(readAll(victim + QStringLiteral("/keep.txt")), QByteArray("someone else's\n"));
+    QCOMPARE(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("Contents"), QStringLiteral("keep.txt")}));
+    QVERIFY(QDir(victim + QStringLiteral("/Contents")).isEmpty());
+    QFile::remove(linkPath);
+}
+
+void TestLaunchAgentHelper::noApplicationSupportFolder()
+{
+    // A data folder that cannot be created (its parent is a file): there is no installed copy,
+    // and nothing near the root is removed or written in its place.
+    const QString file = m_scratch->filePath(QStringLiteral("file"));
+    writeExecutable(file, "not a folder\n");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(file + QStringLiteral("/share")));
+    const QString installed = GFLaunchAgentHelper::installedAgentPath();
+    const QString executable = GFLaunchAgentHelper::installedExecutablePath();
+    const bool copied = GFLaunchAgentHelper::copyLaunchAgentToApplicationSupport();
+    const bool written = GFLaunchAgentHelper::installLaunchAgent();
+    qputenv("XDG_DATA_HOME", dataHome);
+    QCOMPARE(installed, QString());
+    QCOMPARE(executable, QString());
+    QVERIFY(!copied);
+    QVERIFY(!written);
+    QVERIFY(!QFile::exists(GFLaunchAgentHelper::plistPath()));
 }
 
 QTEST_GUILESS_MAIN(TestLaunchAgentHelper)

@@ -53,6 +53,7 @@ private slots:
     void runsTheToolWithOptionsThenNeedle();
     void emptyOutputStillReportsOnce();
     void missingDelegateIsFine();
+    void hangingToolIsStoppedAtItsBound();
     void searchToolFindsDesktopEntries();
 };
 
@@ -106,6 +107,37 @@ void TestSpotlightQuery::emptyOutputStillReportsOnce()
         QCOMPARE(collector->result, QStringList());
         QVERIFY(!collector->done.tryAcquire(1, 100));
     }
+}
+
+void TestSpotlightQuery::hangingToolIsStoppedAtItsBound()
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    TYSpotlightQuery::setToolPath(writeScript(dir, "echo /found/Glimmerfold.app\necho $$ > '" +
+                                                       QFile::encodeName(pidFile) +
+                                                       "'\nexec sleep 600\n"));
+    auto collector = std::make_shared<Collector>();
+    auto query = TYSpotlightQuery::queryWithDelegate(collector);
+    query->setTimeout(std::chrono::milliseconds(300));
+    query->query(QStringLiteral("Glimmerfold"));
+    QVERIFY(collector->done.tryAcquire(1, 60000));
+    QVERIFY(query->wait(60000));
+    QVERIFY(query->timedOut());
+    QCOMPARE(collector->result, QStringList()); // what a stopped tool printed counts for nothing
+    QFile pid(pidFile);
+    QVERIFY(pid.open(QIODevice::ReadOnly));
+    const QByteArray number = pid.readAll().trimmed();
+    QVERIFY(!number.isEmpty());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(number)));
+
+    // A tool that answers in time is not marked.
+    TYSpotlightQuery::setToolPath(writeScript(dir, "echo /a.app\n"));
+    auto quick = TYSpotlightQuery::queryWithDelegate(collector);
+    quick->query(QStringLiteral("Glimmerfold"));
+    QVERIFY(collector->done.tryAcquire(1, 60000));
+    QVERIFY(quick->wait(60000));
+    QVERIFY(!quick->timedOut());
+    QCOMPARE(collector->result, QStringList{QStringLiteral("/a.app")});
 }
 
 void TestSpotlightQuery::missingDelegateIsFine()

@@ -1,6 +1,11 @@
 #include "agent/PropertyList.h"
 #include "agent/SystemdUnits.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace agent;
@@ -18,6 +23,7 @@ private slots:
     void unitsFromPropertyList();
     void unusablePropertyLists_data();
     void unusablePropertyLists();
+    void removedPropertyListMeansNoFurtherRun();
 };
 
 void TestSystemdUnits::propertyListRoundTrip()
@@ -104,19 +110,22 @@ void TestSystemdUnits::unitsFromPropertyList()
         {QStringLiteral("LimitLoadToSessionType"),
          QStringList{QStringLiteral("Aqua"), QStringLiteral("LoginWindow")}}};
     QString error;
-    const auto units =
-        SystemdUnits::fromPropertyList(plist, QStringLiteral("/home/o'neil"), &error);
+    const auto units = SystemdUnits::fromPropertyList(
+        plist, QStringLiteral("/home/o'neil"),
+        QStringLiteral("/home/o'neil/Library/LaunchAgents/50%.plist"), &error);
     QVERIFY2(units, qPrintable(error));
     QVERIFY(units->runAtLoad);
     QCOMPARE(
         units->serviceText,
         QStringLiteral(
-            "[Unit]\nDescription=Glimmerfold launch agent me.tessaly.glimmerfold.glimmerfoldagent\n\n"
+            "[Unit]\nDescription=Glimmerfold launch agent me.tessaly.glimmerfold.glimmerfoldagent\n"
+            "ConditionPathExists=/home/o'neil/Library/LaunchAgents/50%%.plist\n\n"
             "[Service]\nType=simple\nExecStart=\"/home/o'neil/My \\\"Apps\\\"/Freshframes\"\n"));
     QCOMPARE(
         units->pathText,
         QStringLiteral(
-            "[Unit]\nDescription=Glimmerfold launch agent me.tessaly.glimmerfold.glimmerfoldagent\n\n"
+            "[Unit]\nDescription=Glimmerfold launch agent me.tessaly.glimmerfold.glimmerfoldagent\n"
+            "ConditionPathExists=/home/o'neil/Library/LaunchAgents/50%%.plist\n\n"
             "[Path]\nPathChanged=/home/o'neil/Library/Application Support/iLifeAssetManagement/assets/sub\n"
             "Unit=me.tessaly.glimmerfold.glimmerfoldagent.service\n\n[Install]\nWantedBy=default.target\n"));
 }
@@ -150,8 +159,48 @@ void TestSystemdUnits::unusablePropertyLists()
 {
     QFETCH(QVariantMap, plist);
     QString error;
-    QVERIFY(!SystemdUnits::fromPropertyList(plist, QStringLiteral("/home/u"), &error));
+    QVERIFY(!SystemdUnits::fromPropertyList(plist, QStringLiteral("/home/u"),
+                                            QStringLiteral("/home/u/x.plist"), &error));
     QVERIFY(!error.isEmpty());
+    QVERIFY(!SystemdUnits::fromPropertyList(plist, QStringLiteral("/home/u"),
+                                            QStringLiteral("x.plist"), &error));
+}
+
+void TestSystemdUnits::removedPropertyListMeansNoFurtherRun()
+{
+    // systemd's own evaluation of each unit's conditions, as at a login or a folder change.
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (analyze.isEmpty())
+        QSKIP("systemd-analyze is not installed");
+    QTemporaryDir dir;
+    const QString plistPath = dir.filePath(QStringLiteral("LaunchAgents/x.agent.plist"));
+    const QVariantMap plist{
+        {QStringLiteral("Label"), QStringLiteral("x.agent")},
+        {QStringLiteral("ProgramArguments"), QStringList{QStringLiteral("/bin/true")}},
+        {QStringLiteral("WatchPaths"), QStringList{dir.path()}}};
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("LaunchAgents"))));
+    QVERIFY(PropertyList::write(plistPath, plist));
+    QString error;
+    const auto units = SystemdUnits::fromPropertyList(plist, dir.path(), plistPath, &error);
+    QVERIFY2(units, qPrintable(error));
+    const auto conditionsHold = [&](const QString &unitText) {
+        QStringList conditions;
+        for (const QString &line : unitText.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("Condition")))
+                conditions << line;
+        }
+        if (conditions.isEmpty())
+            return true;
+        QProcess process;
+        process.start(analyze, QStringList{QStringLiteral("condition")} + conditions);
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    };
+    QVERIFY(conditionsHold(units->pathText));
+    QVERIFY(conditionsHold(units->serviceText));
+    QVERIFY(QFile::remove(plistPath));
+    QVERIFY(!conditionsHold(units->pathText));
+    QVERIFY(!conditionsHold(units->serviceText));
 }
 
 QTEST_GUILESS_MAIN(TestSystemdUnits)

@@ -1,12 +1,13 @@
 #include "common/RecordingNotificationServer.h"
 
 #include <QDBusArgument>
+#include <QDBusContext>
 #include <QDBusMessage>
 
 #include <atomic>
 
 // The object on the bus; it lives on the server's thread.
-class RecordingNotificationServer::Adaptor : public QObject
+class RecordingNotificationServer::Adaptor : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -20,6 +21,13 @@ public slots:
     uint Notify(const QString &appName, uint, const QString &, const QString &summary,
                 const QString &body, const QStringList &actions, const QVariantMap &hints, int)
     {
+        {
+            QMutexLocker lock(&m_server->m_mutex);
+            if (!m_server->m_refusal.isEmpty()) {
+                sendErrorReply(QDBusError::AccessDenied, m_server->m_refusal);
+                return 0;
+            }
+        }
         Notification notification{0, appName, summary, body, actions, hints, {}};
         const QVariant imageData = hints.value(QStringLiteral("image-data"));
         if (imageData.canConvert<QDBusArgument>()) {
@@ -101,6 +109,12 @@ QList<uint> RecordingNotificationServer::closed() const
 {
     QMutexLocker lock(&m_mutex);
     return m_closed;
+}
+
+void RecordingNotificationServer::refuseNotifications(const QString &message)
+{
+    QMutexLocker lock(&m_mutex);
+    m_refusal = message;
 }
 
 void RecordingNotificationServer::click(uint id, const QString &action)

@@ -37,6 +37,9 @@ public:
     QList<Notification> notifications() const;
     QList<uint> closed() const;
 
+    // From now on answers Notify with an error carrying `message`, as a server that refuses.
+    void refuseNotifications(const QString &message);
+
     // Sends ActionInvoked for the notification, as a click does.
     void click(uint id, const QString &action = QStringLiteral("default"));
 
@@ -51,6 +54,7 @@ private:
     mutable QMutex m_mutex;
     QList<Notification> m_notifications;
     QList<uint> m_closed;
+    QString m_refusal;
     uint m_nextId = 1;
 
     QString m_connectionName;

@@ -5,8 +5,11 @@
 #include "persistence/SQLiteInstanceManager.h"
 #include "persistence/SQLiteStatement.h"
 
+#include <QDir>
 #include <QPointF>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace persistence;
 
@@ -47,6 +50,9 @@ private slots:
     void comparisonFollowsReferencesWithoutLooping();
     void statementToString();
     void saveLogsNothingInApplicationBuild();
+    void keysPassACounterBehindTheRows();
+    void saveReportsWhetherTheRowWasStored_data();
+    void saveReportsWhetherTheRowWasStored();
 };
 
 void TestPersistentObject::newRecordState()
@@ -418,6 +424,83 @@ void TestPersistentObject::saveLogsNothingInApplicationBuild()
     item->setPk(0);
     item->save(); // an agent-only line
     QCOMPARE(diagnostics.lines(), QStringList());
+}
+
+void TestPersistentObject::keysPassACounterBehindTheRows()
+{
+    TestDatabase db;
+    for (const QString &name :
+         {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")})
+        QVERIFY(newItem(name)->save());
+    db.reopenAsNewProcess();
+    // A counter behind the rows, as an older program or a restored file leaves it.
+    db.execute(QStringLiteral("UPDATE SQLITESEQUENCE SET seq = 1 WHERE name = 'test_item'"));
+    auto fourth = newItem(QStringLiteral("four"));
+    QVERIFY(fourth->save());
+    auto fifth = newItem(QStringLiteral("five"));
+    QVERIFY(fifth->save());
+    QCOMPARE(fourth->pk(), 4);
+    QCOMPARE(fifth->pk(), 5);
+    QCOMPARE(
+        db.query(QStringLiteral("SELECT pk, name FROM test_item ORDER BY pk")),
+        (QStringList{QStringLiteral("1|one"), QStringLiteral("2|two"), QStringLiteral("3|three"),
+                     QStringLiteral("4|four"), QStringLiteral("5|five")}));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT seq FROM SQLITESEQUENCE WHERE name = 'test_item'")),
+             QStringLiteral("5"));
+
+    // A counter ahead of the rows keeps its lead: keys are never reused.
+    db.execute(QStringLiteral("UPDATE SQLITESEQUENCE SET seq = 9 WHERE name = 'test_item'"));
+    auto sixth = newItem(QStringLiteral("six"));
+    QVERIFY(sixth->save());
+    QCOMPARE(sixth->pk(), 10);
+}
+
+void TestPersistentObject::saveReportsWhetherTheRowWasStored_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("stored") << QString() << QString();
+    QTest::newRow("row refused") << QStringLiteral("row")
+                                 << QStringLiteral("Error inserting or updating row");
+    QTest::newRow("commit refused")
+        << QStringLiteral("commit")
+        << QStringLiteral("Error committing row in table test_item: constraint failed");
+    QTest::newRow("no connection")
+        << QStringLiteral("connection")
+        << QStringLiteral("Error preparing save SQL: no database connection");
+}
+
+void TestPersistentObject::saveReportsWhetherTheRowWasStored()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, logged);
+    TestDatabase db;
+    QVERIFY(newItem(QStringLiteral("before"))->save());
+    if (fault == QLatin1String("row"))
+        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON test_item "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    if (fault == QLatin1String("commit"))
+        sqlite3_commit_hook(
+            SQLiteInstanceManager::sharedManager().database(), [](void *) { return 1; }, nullptr);
+    if (fault == QLatin1String("connection")) {
+        SQLiteInstanceManager::sharedManager().closeDatabase();
+        QFile::remove(db.path() + QStringLiteral(".lock"));
+        QVERIFY(QDir().mkpath(db.path() + QStringLiteral(".lock/x")));
+    }
+
+    LogCapture log;
+    auto item = newItem(QStringLiteral("after"));
+    const bool stored = item->save();
+    QCOMPARE(stored, fault.isEmpty());
+    if (logged.isEmpty())
+        QCOMPARE(log.lines(), QStringList());
+    else
+        QVERIFY2(log.lines().contains(logged), qPrintable(log.lines().join(QLatin1Char('\n'))));
+    if (fault == QLatin1String("commit"))
+        sqlite3_commit_hook(SQLiteInstanceManager::sharedManager().database(), nullptr, nullptr);
+    QDir(db.path() + QStringLiteral(".lock")).removeRecursively();
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM test_item")),
+             fault.isEmpty() ? QStringLiteral("2") : QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(TestPersistentObject)

@@ -1,4 +1,5 @@
 #include "TestRecords.h"
+#include "common/DamagedDatabase.h"
 #include "common/LogCapture.h"
 #include "common/TestDatabase.h"
 
@@ -122,6 +123,8 @@ private slots:
     void unreadableDatabaseIsMovedAside_data();
     void unreadableDatabaseIsMovedAside();
     void deleteDatabaseStartsOver();
+    void freshFileForgetsWhatTheProcessKnew();
+    void damageSeenByAStatementIsCheckedAtTheNextOpen();
     void procListerMatchesDeviceAndInode();
 };
 
@@ -334,6 +337,58 @@ void TestSQLiteInstanceManager::unreadableDatabaseIsMovedAside()
     QCOMPARE(readFile(QDir(db.folder()).filePath(aside.first())), original); // kept, byte for byte
     QVERIFY(diagnostics.lines().size() >= 2);
     QVERIFY(diagnostics.lines().last().contains(aside.first()));
+}
+
+void TestSQLiteInstanceManager::freshFileForgetsWhatTheProcessKnew()
+{
+    // A long-lived process: its table was checked and its records are in the identity map when
+    // the file turns out unreadable at the next open.
+    TestDatabase db;
+    auto old = std::make_shared<TestItem>();
+    old->setName(QStringLiteral("old"));
+    QVERIFY(old->save());
+    SQLiteInstanceManager::sharedManager().closeDatabase();
+    writeFile(db.path(), QByteArray("not a database any more\n").repeated(100));
+
+    auto fresh = std::make_shared<TestItem>();
+    fresh->setName(QStringLiteral("fresh"));
+    QVERIFY(fresh->save()); // the table is checked again in the new file
+    QCOMPARE(fresh->pk(), 1);
+    QCOMPARE(SQLitePersistentObject::registeredObject(QStringLiteral("TestItem-1")),
+             RecordPointer(fresh));
+    QCOMPARE(db.query(QStringLiteral("SELECT pk, name FROM test_item")),
+             QStringList{QStringLiteral("1|fresh")});
+}
+
+void TestSQLiteInstanceManager::damageSeenByAStatementIsCheckedAtTheNextOpen()
+{
+    TestDatabase db;
+    for (int i = 0; i < 300; ++i) {
+        auto item = std::make_shared<TestItem>();
+        item->setName(QStringLiteral("item %1 ").arg(i).repeated(8));
+        QVERIFY(item->save());
+    }
+    const int root =
+        db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'test_item'"))
+            .toInt();
+    db.reopenAsNewProcess();
+    QVERIFY(SQLiteInstanceManager::sharedManager().database());
+    SQLiteInstanceManager::sharedManager().closeDatabase(); // closed sound, as a pass ends
+    // Damage that leaves the file's size and time alone, as a failing disk does.
+    const int destroyed =
+        DamagedDatabase::damageMiddleLeafOf(db.path(), root, /*keepModificationTime=*/true);
+    QVERIFY(destroyed > 0);
+
+    // The open skips the check for the file it closed sound; the statement that meets the damage
+    // has the next open check it.
+    LogCapture log;
+    QVERIFY(TestItem::allObjects().size() < 300 - destroyed); // the read ends at the damage
+    QCOMPARE(filesIn(db.folder(), QStringLiteral("*.damaged-*")), QStringList());
+    SQLiteInstanceManager::sharedManager().closeDatabase();
+    db.reopenAsNewProcess();
+    QCOMPARE(TestItem::count(), 300 - destroyed);
+    QCOMPARE(filesIn(db.folder(), QStringLiteral("*.damaged-*")).size(), 1);
+    QVERIFY(!log.lines().filter(QStringLiteral("is damaged (")).isEmpty());
 }
 
 void TestSQLiteInstanceManager::deleteDatabaseStartsOver()

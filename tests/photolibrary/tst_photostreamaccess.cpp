@@ -1,4 +1,5 @@
 #include "RecordingDelegate.h"
+#include "common/DamagedDatabase.h"
 #include "common/LogCapture.h"
 #include "common/PhotoFactory.h"
 #include "common/StatementTrace.h"
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +76,18 @@ public:
         return path;
     }
 
+    // `count` photos asset<i>/IMG_<i>.JPG dated i days on, scanned in; their paths.
+    QStringList addScannedPhotos(int count)
+    {
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths << addPhoto(QStringLiteral("asset%1").arg(i), QStringLiteral("IMG_%1.JPG").arg(i),
+                              i);
+        library().scan();
+        delegate.takeUntil(QStringLiteral("initialScanDidFinish"));
+        return paths;
+    }
+
     QStringList entityNames()
     {
         QStringList names;
@@ -89,6 +103,29 @@ private:
     QString m_folder;
     TestDatabase m_db;
     std::unique_ptr<PSPhotostreamAccess> m_library;
+};
+
+// Holds the database's lock as the other program does while it has the file open.
+class OtherProgramHoldsTheDatabase
+{
+public:
+    explicit OtherProgramHoldsTheDatabase(const QString &databasePath)
+        : m_fd(::open(QFile::encodeName(databasePath + QStringLiteral(".lock")).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+    {
+        if (m_fd < 0 || flock(m_fd, LOCK_EX) != 0)
+            qFatal("cannot take the database lock");
+    }
+    ~OtherProgramHoldsTheDatabase() { release(); }
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
 };
 
 } // namespace
@@ -114,6 +151,10 @@ private slots:
     void missingFolderIsReported();
     void pageQueryText();
     void hostileFolderIsScannedToTheEnd();
+    void damagedPageHealsAndKeepsHiddenMarks();
+    void hidingTheSamePhotoTwiceCountsOnce();
+    void requestsDuringARunningLoadStand_data();
+    void requestsDuringARunningLoadStand();
 };
 
 void TestPhotostreamAccess::standardLocations()
@@ -331,12 +372,7 @@ void TestPhotostreamAccess::entityAtIndexBounds()
 void TestPhotostreamAccess::hidingPhotos()
 {
     Fixture f;
-    QStringList paths;
-    for (int i = 0; i < 4; ++i)
-        paths << f.addPhoto(QStringLiteral("asset%1").arg(i), QStringLiteral("IMG_%1.JPG").arg(i),
-                            i);
-    f.library().scan();
-    f.delegate.takeUntil(QStringLiteral("initialScanDidFinish"));
+    const QStringList paths = f.addScannedPhotos(4);
     f.library().hideEntitiesWithPaths(
         {paths.at(1), paths.at(2), QStringLiteral("/not/loaded.jpg")});
     QCOMPARE(f.delegate.takeUntil(QStringLiteral("hidden")),
@@ -490,6 +526,116 @@ void TestPhotostreamAccess::hostileFolderIsScannedToTheEnd()
         QCOMPARE((*found)->timestamp(), date);
     }
     QCOMPARE(log.lines().filter(QStringLiteral("not a regular file")).size(), 3);
+}
+
+void TestPhotostreamAccess::damagedPageHealsAndKeepsHiddenMarks()
+{
+    Fixture f;
+    const int photos = 150;
+    for (int i = 0; i < photos; ++i)
+        f.addPhoto(QStringLiteral("asset%1").arg(i, 3, 10, QLatin1Char('0')),
+                   QStringLiteral("IMG_%1.JPG").arg(i), i);
+    f.library().scan();
+    f.delegate.takeUntil(QStringLiteral("scanDidFinish"));
+    // The first and the last row of the table are hidden; the damage lies between them.
+    const QString first = f.db().scalar(
+        QStringLiteral("SELECT path FROM p_s_photostream_entity ORDER BY pk LIMIT 1"));
+    const QString last = f.db().scalar(
+        QStringLiteral("SELECT path FROM p_s_photostream_entity ORDER BY pk DESC LIMIT 1"));
+    f.library().hideEntitiesWithPaths({first, last});
+    f.delegate.takeUntil(QStringLiteral("hidden 2"));
+    const int root = f.db()
+                         .scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = "
+                                                "'p_s_photostream_entity'"))
+                         .toInt();
+    f.restart();
+    const int destroyed = DamagedDatabase::damageMiddleLeafOf(f.db().path(), root);
+    QVERIFY(destroyed > 0);
+
+    LogCapture log;
+    f.library().scan();
+    const QStringList events = f.delegate.takeUntil(QStringLiteral("scanDidFinish"));
+    // Exactly the photos whose rows were on the damaged page are new again.
+    QCOMPARE(events.last(), QStringLiteral("scanDidFinish %1").arg(destroyed));
+    QVERIFY2(!log.lines().filter(QStringLiteral("is damaged (")).isEmpty(),
+             qPrintable(log.lines().join(QLatin1Char('\n'))));
+    QDir folder(QFileInfo(f.db().path()).absolutePath());
+    QCOMPARE(folder.entryList({QStringLiteral("*.damaged-*")}, QDir::Files).size(), 1);
+
+    // Every photo has its row again, the hidden ones still hidden, and the index takes new rows.
+    QCOMPARE(f.db().scalar(QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT count(*) FROM p_s_photostream_entity")),
+             QString::number(photos));
+    QCOMPARE(f.db().query(QStringLiteral(
+                 "SELECT path FROM p_s_photostream_entity WHERE hidden = '1' ORDER BY pk")),
+             (QStringList{first, last}));
+    f.addPhoto(QStringLiteral("later"), QStringLiteral("IMG_LATER.JPG"), 400);
+    f.library().scan();
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("scanDidFinish")).last(),
+             QStringLiteral("scanDidFinish 1"));
+    f.restart();
+    f.library().loadNextNumberOfEntities(photos + 10);
+    f.delegate.takeUntil(QStringLiteral("initialLoadDidFinish"));
+    QCOMPARE(f.library().numberOfStoredEntities(), quint64(photos - 2 + 1));
+    const QStringList names = f.entityNames();
+    QVERIFY(!names.contains(QFileInfo(first).fileName()));
+    QVERIFY(!names.contains(QFileInfo(last).fileName()));
+}
+
+void TestPhotostreamAccess::hidingTheSamePhotoTwiceCountsOnce()
+{
+    Fixture f;
+    const QStringList paths = f.addScannedPhotos(4);
+    // A double click: the second request is made before the first has run.
+    f.library().hideEntitiesWithPaths({paths.at(1)});
+    f.library().hideEntitiesWithPaths({paths.at(1), paths.at(1)});
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("hidden")).last(), QStringLiteral("hidden 1"));
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("hidden")).last(), QStringLiteral("hidden 0"));
+    QCOMPARE(f.library().numberOfLoadedEntities(), 3u);
+    QCOMPARE(f.library().numberOfStoredEntities(), 3u);
+    QCOMPARE(f.entityNames().size(), 3);
+}
+
+void TestPhotostreamAccess::requestsDuringARunningLoadStand_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("loadEnds");
+    QTest::addColumn<QString>("afterwards");
+    QTest::newRow("reload") << QStringLiteral("reload") << QStringLiteral("loadDidFinish")
+                            << QStringLiteral("loadDidFinish 20");
+    QTest::newRow("reset") << QStringLiteral("reset") << QStringLiteral("loadDidFinish")
+                           << QStringLiteral("initialLoadDidFinish 3");
+}
+
+void TestPhotostreamAccess::requestsDuringARunningLoadStand()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, loadEnds);
+    QFETCH(QString, afterwards);
+    Fixture f;
+    f.addScannedPhotos(25);
+    f.restart();
+    f.library().loadNextNumberOfEntities(1); // ends by closing the database
+    f.delegate.takeUntil(QStringLiteral("initialLoadDidFinish 1"));
+
+    // The next load starts and waits for the other program; the request comes while it waits.
+    OtherProgramHoldsTheDatabase other(f.db().path());
+    f.library().loadNextNumberOfEntities(10);
+    QTRY_VERIFY(f.library().loading());
+    if (request == QLatin1String("reload")) {
+        f.library().reloadUpToIndex(20);
+    } else {
+        f.library().resetLoadingCounter();
+    }
+    other.release();
+    f.delegate.takeUntil(loadEnds);
+    if (request == QLatin1String("reset")) {
+        QCOMPARE(f.library().numberOfLoadedEntities(), quint64(PSPhotostreamAccess::notYetLoaded));
+        f.library().loadNextNumberOfEntities(3);
+    }
+    QCOMPARE(f.delegate.takeUntil(afterwards.section(QLatin1Char(' '), 0, 0)).last(), afterwards);
+    QCOMPARE(f.library().numberOfLoadedEntities(),
+             afterwards.section(QLatin1Char(' '), 1).toULongLong());
 }
 
 QTEST_MAIN(TestPhotostreamAccess)
