@@ -3,47 +3,18 @@
 #include "BenchReport.h"
 #include "SyntheticLibrary.h"
 
+#include "common/LibraryWaiter.h"
+
 #include "persistence/SQLiteInstanceManager.h"
 #include "persistence/SQLitePersistentObject.h"
 #include "photolibrary/GFCopyPhotostreamEntitiesHelper.h"
 #include "photolibrary/PSPhotostreamAccess.h"
-#include "photolibrary/PSPhotostreamDelegate.h"
 #include "photolibrary/PhotoImageLoader.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QImageReader>
 
 using namespace photolibrary;
-
-namespace {
-
-class LoadWaiter : public PSPhotostreamDelegate
-{
-public:
-    void run(PSPhotostreamAccess &library)
-    {
-        library.setDelegate(this);
-        library.scan();
-        m_loop.exec();
-        library.setDelegate(nullptr);
-    }
-    void entitySetDidChange() override {}
-    void scanDidFinish(qint64) override { m_loop.quit(); }
-    void initialScanDidFinish(qint64) override {}
-    void scanProgressChanged(qint64, qint64) override {}
-    void initialLoadDidFinish(quint64) override {}
-    void loadDidFinish(quint64) override {}
-    void databaseDoesExist() override {}
-    void databaseDoesNotExist() override {}
-    void photostreamIsNotAvailable() override { m_loop.quit(); }
-    void gainReadAccessRequired() override {}
-
-private:
-    QEventLoop m_loop;
-};
-
-} // namespace
 
 void FeedBenchmarks::run(const QString &workFolder, int photoCount)
 {
@@ -80,7 +51,7 @@ void FeedBenchmarks::run(const QString &workFolder, int photoCount)
     persistence::SQLitePersistentObject::clearCache();
     PSPhotostreamAccess library(
         {folder + QLatin1Char('/'), QDir(workFolder).filePath(QStringLiteral("feed.sqlite3"))});
-    LoadWaiter().run(library);
+    LibraryWaiter::scanToTheEnd(library);
     GFCopyPhotostreamEntitiesHelper feed(library,
                                          QDir(workFolder).filePath(QStringLiteral("Entities")));
     const double written = BenchReport::milliseconds(

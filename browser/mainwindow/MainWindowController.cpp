@@ -192,7 +192,15 @@ void MainWindowController::reloadBrowser()
     };
     // What the grid showed until now, read before the photos it showed are replaced.
     const GridViewState state = GridViewState::capture(*grid, itemAt);
+    const PSPhotostreamEntity::Pointer previewed =
+        m_previewShown ? shownEntityAt(quint64(std::max(m_previewedIndex, 0))) : nullptr;
     m_shownEntities = m_services.photostream.entities();
+    // The preview stays on its photo wherever the reload moved it.
+    if (previewed) {
+        const qsizetype index = m_shownEntities.indexOf(previewed);
+        if (index >= 0 && index <= std::numeric_limits<qint32>::max())
+            m_previewedIndex = qint32(index);
+    }
     grid->reloadData();
     if (loadedCount() == 0) {
         // A first scan counts its photos as loaded only at its end: no empty panel meanwhile.
@@ -490,6 +498,8 @@ void MainWindowController::showPreview()
     m_view->overlayWindowBackgroundView()->setFocus();
     m_window->setAppearance(GFAppWindow::Appearance::VibrantDark);
     m_window->setMovableByWindowBackground(true);
+    if (QWidget *title = m_window->yosemiteTitleView())
+        title->hide();
     m_view->imageBrowserView()->hide();
     m_previewShown = true;
     m_window->updateTrafficLights();
@@ -500,6 +510,8 @@ void MainWindowController::hidePreview()
     m_view->previewOverlayController()->view()->hide();
     m_window->setMovableByWindowBackground(false);
     m_view->overlayWindowBackgroundView()->hide();
+    if (QWidget *title = m_window->yosemiteTitleView())
+        title->show();
     if (!emptyPanelIsShown())
         m_view->imageBrowserView()->show();
     focusImageBrowserView();

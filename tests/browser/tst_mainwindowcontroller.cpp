@@ -6,10 +6,10 @@
 #include "browser/bus/NotificationBasedActor.h"
 #include "browser/bus/NotificationCenter.h"
 #include "browser/grid/PSImageBrowserView.h"
+#include "browser/mainwindow/FrameCoalescer.h"
 #include "browser/mainwindow/LibraryPaging.h"
 #include "browser/mainwindow/MainWindowController.h"
 #include "browser/mainwindow/MainWindowView.h"
-#include "browser/mainwindow/FrameCoalescer.h"
 #include "browser/preview/DragDropImageView.h"
 #include "browser/settings/BrowserDefaults.h"
 #include "browser/settings/UserDefaults.h"
@@ -381,6 +381,8 @@ void TestMainWindowController::previewSteps()
     controller.cellWasDoubleClickedAtIndex(&f.grid(), 0);
     QVERIFY(controller.previewCurrentlyIsShown());
     QVERIFY(!f.grid().isVisibleTo(controller.view()));
+    QWidget *title = controller.window()->yosemiteTitleView();
+    QVERIFY(!title->isVisibleTo(controller.window()));
     f.post(ShowPreviousPhoto);
     QCOMPARE(controller.currentlyPreviewedItemIndex(), 0);
     f.post(ShowNextPhoto);
@@ -399,6 +401,7 @@ void TestMainWindowController::previewSteps()
     f.post(ClosePreview);
     QVERIFY(!controller.previewCurrentlyIsShown());
     QVERIFY(f.grid().isVisibleTo(controller.view()));
+    QVERIFY(title->isVisibleTo(controller.window()));
 }
 
 void TestMainWindowController::returnKeyCases()
@@ -481,6 +484,16 @@ void TestMainWindowController::liveReloadAtTheTopShowsNewPhotosFirst()
     QTRY_COMPARE(f.fileNameAt(0), QStringLiteral("IMG_83.JPG"));
     QCOMPARE(f.grid().verticalScrollBar()->value(), f.grid().verticalScrollBar()->minimum());
     QCOMPARE(f.grid().visibleItemRange().first, 0);
+
+    // With the preview open, a reload keeps it on the same photo.
+    controller.cellWasDoubleClickedAtIndex(&f.grid(), 5);
+    const QString previewed = f.fileNameAt(5);
+    f.addPhotos(84, 85);
+    f.scanAsAgent();
+    controller.handleDistributedNotification(QStringLiteral("GlimmerfoldNewEntitiesAvailable"));
+    QTRY_COMPARE(f.fileNameAt(0), QStringLiteral("IMG_85.JPG"));
+    QCOMPARE(controller.currentlyPreviewedItemIndex(), 7);
+    QCOMPARE(f.fileNameAt(7), previewed);
 }
 
 void TestMainWindowController::lockedDatabaseLeavesTheWindowResponsive()
