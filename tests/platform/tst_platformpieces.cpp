@@ -1,13 +1,18 @@
 #include "platform/BundleLocations.h"
+#include "platform/ExclusiveFileCopy.h"
 #include "platform/FileNameCodec.h"
 #include "platform/FileUri.h"
 #include "platform/StringTable.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace platform;
 
-// File names that are not UTF-8, string tables and bundle paths.
+// File names that are not UTF-8, string tables, bundle paths and the exclusive file copy.
 class TestPlatformPieces : public QObject
 {
     Q_OBJECT
@@ -21,6 +26,8 @@ private slots:
     void bundlePaths();
     void fileUris_data();
     void fileUris();
+    void exclusiveCopy_data();
+    void exclusiveCopy();
 };
 
 void TestPlatformPieces::fileNamesRoundTrip_data()
@@ -120,6 +127,80 @@ void TestPlatformPieces::fileUris()
     QCOMPARE(platform::FileUri::urlForPath(text).isValid(), !uri.isEmpty());
     if (!uri.isEmpty())
         QCOMPARE(platform::FileUri::urlForPath(text).toEncoded(), uri);
+}
+
+void TestPlatformPieces::exclusiveCopy_data()
+{
+    QTest::addColumn<QString>("destinationSetup");
+    QTest::addColumn<QString>("sourceSetup");
+    QTest::addColumn<int>("status");
+    // Destinations: free, an existing file, a dangling link, a missing folder.
+    // Sources: a photo, a folder (opens, then fails to read: the copy breaks off part way).
+    QTest::newRow("free name") << "free"
+                               << "photo" << int(ExclusiveFileCopy::Status::Copied);
+    QTest::newRow("file already there")
+        << "file"
+        << "photo" << int(ExclusiveFileCopy::Status::DestinationExists);
+    QTest::newRow("dangling link there")
+        << "link"
+        << "photo" << int(ExclusiveFileCopy::Status::DestinationExists);
+    QTest::newRow("missing folder") << "nofolder"
+                                    << "photo" << int(ExclusiveFileCopy::Status::Failed);
+    QTest::newRow("read fails part way") << "free"
+                                         << "folder" << int(ExclusiveFileCopy::Status::Failed);
+}
+
+void TestPlatformPieces::exclusiveCopy()
+{
+    QFETCH(QString, destinationSetup);
+    QFETCH(QString, sourceSetup);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Larger than one copy chunk, with every byte value.
+    QByteArray photo;
+    for (int i = 0; i < 3 * 1024 * 1024 + 17; ++i)
+        photo.append(char(i * 7 % 256));
+    QString source = dir.filePath(QStringLiteral("IMG_0001.JPG"));
+    if (sourceSetup == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("IMG_0001.JPG")));
+    } else {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(photo);
+    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Downloads")));
+    QString folder = dir.filePath(QStringLiteral("Downloads"));
+    const QString destination = QDir(folder).filePath(QStringLiteral("IMG_0001.JPG"));
+    const QString linkTarget = dir.filePath(QStringLiteral("elsewhere.jpg"));
+    if (destinationSetup == QLatin1String("file")) {
+        QFile existing(destination);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("mine");
+    } else if (destinationSetup == QLatin1String("link")) {
+        QVERIFY(QFile::link(linkTarget, destination));
+    } else if (destinationSetup == QLatin1String("nofolder")) {
+        folder = dir.filePath(QStringLiteral("Missing"));
+    }
+
+    const ExclusiveFileCopy::Result result = ExclusiveFileCopy::copyIntoFolder(source, folder);
+    QCOMPARE(int(result.status), status);
+    QCOMPARE(result.succeeded(), status == int(ExclusiveFileCopy::Status::Copied));
+    QCOMPARE(result.errorText.isEmpty(), result.succeeded());
+    QCOMPARE(result.destinationPath, QDir(folder).filePath(QStringLiteral("IMG_0001.JPG")));
+
+    QFile copied(destination);
+    if (destinationSetup == QLatin1String("file")) {
+        QVERIFY(copied.open(QIODevice::ReadOnly));
+        QCOMPARE(copied.readAll(), QByteArray("mine"));
+    } else if (destinationSetup == QLatin1String("link")) {
+        QVERIFY(!QFile::exists(linkTarget));
+    } else if (result.succeeded()) {
+        QVERIFY(copied.open(QIODevice::ReadOnly));
+        QCOMPARE(copied.readAll(), photo);
+    } else {
+        QVERIFY2(!QFileInfo::exists(destination), "a failed copy leaves nothing behind");
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPlatformPieces)
