@@ -9,12 +9,14 @@
 #include "photolibrary/MD5Digest.h"
 #include "photolibrary/PSPhotostreamAccess.h"
 #include "photolibrary/PSPhotostreamDelegate.h"
+#include "photolibrary/PSPhotostreamEntity.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 
+#include <algorithm>
 #include <dirent.h>
 #include <exiv2/exiv2.hpp>
 #include <sqlite3.h>
@@ -192,10 +194,29 @@ void startAsNewProcess()
     persistence::SQLitePersistentObject::clearCache();
 }
 
+// One page of the newest-first query at `offset`, as the library asks for it, with nothing of the
+// table in memory yet.
+double pageLoad(qint64 offset, qint64 count)
+{
+    startAsNewProcess();
+    qsizetype rows = 0;
+    const double ms = BenchReport::milliseconds([&] {
+        rows = PSPhotostreamEntity::findSortedBy(QStringLiteral("timestamp"), offset, count,
+                                                 QStringLiteral("WHERE hidden!=1"))
+                   .size();
+    });
+    return rows == count ? ms : -1;
+}
+
 } // namespace
 
-void LibraryBenchmarks::run(const QString &workFolder, int photoCount)
+LibraryBenchmarks::Figures LibraryBenchmarks::run(const QString &workFolder, int photoCount)
 {
+    Figures figures;
+    const auto cost = [&figures](const QString &name, double ms) {
+        figures.append({name, ms});
+        return ms;
+    };
     const QString folder = QDir(workFolder).filePath(QStringLiteral("sub"));
     const QString databasePath = QDir(workFolder).filePath(QStringLiteral("library.sqlite3"));
     QDir().mkpath(folder);
@@ -209,11 +230,13 @@ void LibraryBenchmarks::run(const QString &workFolder, int photoCount)
 
     // Floors, each after a warm-up pass so the file cache is warm.
     listAndStat(folder);
-    const double listing = BenchReport::milliseconds([&] { listAndStat(folder); });
+    const double listing =
+        cost(QStringLiteral("listing"), BenchReport::milliseconds([&] { listAndStat(folder); }));
     BenchReport::figure(QStringLiteral("floor: list and stat the tree"), listing,
                         QStringLiteral("ms"));
     readMetadataWithExiv2(paths.mid(0, 100));
-    const double metadata = BenchReport::milliseconds([&] { readMetadataWithExiv2(paths); });
+    const double metadata = cost(QStringLiteral("metadata"),
+                                 BenchReport::milliseconds([&] { readMetadataWithExiv2(paths); }));
     BenchReport::figure(QStringLiteral("floor: metadata of every file with exiv2"), metadata,
                         QStringLiteral("ms"));
     BenchReport::figure(QStringLiteral("floor: MD5 of every path"), BenchReport::milliseconds([&] {
@@ -221,7 +244,7 @@ void LibraryBenchmarks::run(const QString &workFolder, int photoCount)
                                 (void)md5Digest(path);
                         }),
                         QStringLiteral("ms"));
-    const double insert = insertFloor(databasePath, paths);
+    const double insert = cost(QStringLiteral("insert"), insertFloor(databasePath, paths));
     BenchReport::figure(QStringLiteral("floor: insert the rows in one transaction"), insert,
                         QStringLiteral("ms"));
     QFile::remove(databasePath);
@@ -246,18 +269,20 @@ void LibraryBenchmarks::run(const QString &workFolder, int photoCount)
                             double(BenchReport::heapInUse() - heapBefore) / photoCount,
                             QStringLiteral("bytes"));
         BenchReport::figure(QStringLiteral("first scan of %1 new photos").arg(photoCount),
-                            firstScan, QStringLiteral("ms"));
+                            cost(QStringLiteral("first scan"), firstScan), QStringLiteral("ms"));
         BenchReport::ratio(QStringLiteral("first scan / (listing + metadata + insert)"), firstScan,
                            listing + metadata + insert, 2.0);
         BenchReport::figure(QStringLiteral("first scan: peak memory growth per photo"),
                             memoryGrowth * 1024.0 / photoCount,
                             QStringLiteral("bytes (target <= 1024)"));
+        cost(QStringLiteral("first scan: peak memory growth"), double(memoryGrowth));
 
         const double rescan = BenchReport::milliseconds([&] {
             library.scan();
             delegate.waitFor(WaitingDelegate::Until::ScanFinished);
         });
-        BenchReport::ratio(QStringLiteral("rescan, same process / listing"), rescan, listing, 2.0);
+        BenchReport::ratio(QStringLiteral("rescan, same process / listing"),
+                           cost(QStringLiteral("rescan, same process"), rescan), listing, 2.0);
     }
     startAsNewProcess();
     {
@@ -267,12 +292,13 @@ void LibraryBenchmarks::run(const QString &workFolder, int photoCount)
             library.scan();
             delegate.waitFor(WaitingDelegate::Until::ScanFinished);
         });
-        BenchReport::ratio(QStringLiteral("rescan, new process / listing"), rescan, listing, 2.0);
+        BenchReport::ratio(QStringLiteral("rescan, new process / listing"),
+                           cost(QStringLiteral("rescan, new process"), rescan), listing, 2.0);
     }
 
     // All records as one page, in a process that has none in memory yet.
     startAsNewProcess();
-    const double floor = loadFloor(databasePath, photoCount);
+    const double floor = cost(QStringLiteral("read all rows"), loadFloor(databasePath, photoCount));
     BenchReport::figure(QStringLiteral("floor: read %1 rows with date parsing").arg(photoCount),
                         floor, QStringLiteral("ms"));
     {
@@ -282,7 +308,48 @@ void LibraryBenchmarks::run(const QString &workFolder, int photoCount)
             library.loadNextNumberOfEntities(photoCount);
             delegate.waitFor(WaitingDelegate::Until::LoadFinished);
         });
-        BenchReport::ratio(QStringLiteral("load all as one page / plain read"), load, floor, 3.0);
+        BenchReport::ratio(QStringLiteral("load all as one page / plain read"),
+                           cost(QStringLiteral("load all as one page"), load), floor, 3.0);
+    }
+
+    // A page costs the page, wherever it lies in the index.
+    {
+        PSPhotostreamAccess library({folder + QLatin1Char('/'), databasePath});
+        constexpr qint64 pageSize = 300;
+        const qint64 deep = std::max<qint64>(0, photoCount * 9 / 10 - pageSize);
+        pageLoad(0, pageSize); // warm the file cache
+        const double first = cost(QStringLiteral("page of 300 at offset 0"), pageLoad(0, pageSize));
+        const double later =
+            cost(QStringLiteral("page of 300 deep in the index"), pageLoad(deep, pageSize));
+        BenchReport::figure(QStringLiteral("page of %1 at offset 0").arg(pageSize), first,
+                            QStringLiteral("ms"));
+        BenchReport::ratio(
+            QStringLiteral("page of %1 at offset %2 / at offset 0").arg(pageSize).arg(deep), later,
+            first, 3.0);
     }
     startAsNewProcess();
+    return figures;
+}
+
+void LibraryBenchmarks::printGrowth(const Figures &smaller, int smallerCount, const Figures &larger,
+                                    int largerCount)
+{
+    const double photosGrew = double(largerCount) / smallerCount;
+    BenchReport::figure(
+        QStringLiteral("growth %1 -> %2 photos: photos").arg(smallerCount).arg(largerCount),
+        photosGrew, QStringLiteral("x"));
+    for (const auto &[name, large] : larger) {
+        for (const auto &[smallName, small] : smaller) {
+            if (smallName != name || small <= 0 || large <= 0)
+                continue;
+            // The first scan may grow a little faster than the photos (its floors do), never
+            // with their square; the other figures are reported for reading.
+            if (name == QLatin1String("first scan"))
+                BenchReport::ratio(QStringLiteral("growth of the first scan"), large, small,
+                                   photosGrew * 1.1);
+            else
+                BenchReport::figure(QStringLiteral("growth of %1").arg(name), large / small,
+                                    QStringLiteral("x"));
+        }
+    }
 }

@@ -2,12 +2,14 @@
 #include "LibraryBenchmarks.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
-// Prints the benchmark figures, one per line. Options: --photos N (default 10000).
+// Prints the benchmark figures, one per line. Options: --photos N[,M...] (default 10000,100000):
+// the library is measured at each size, then each cost's growth from the first size to the last.
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -15,8 +17,9 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption photos(QStringLiteral("photos"),
-                                    QStringLiteral("Photos in the synthetic library."),
-                                    QStringLiteral("count"), QStringLiteral("10000"));
+                                    QStringLiteral("Photos in the synthetic library, one "
+                                                   "run per comma-separated size."),
+                                    QStringLiteral("counts"), QStringLiteral("10000,100000"));
     parser.addOption(photos);
     parser.process(app);
 
@@ -25,7 +28,26 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot create a work folder\n");
         return 1;
     }
-    LibraryBenchmarks::run(work.path(), parser.value(photos).toInt());
+    QList<int> counts;
+    for (const QString &text : parser.value(photos).split(QLatin1Char(','))) {
+        bool ok = false;
+        const int count = text.trimmed().toInt(&ok);
+        if (!ok || count < 1) {
+            std::fprintf(stderr, "--photos takes positive numbers separated by commas\n");
+            return 1;
+        }
+        counts.append(count);
+    }
+    QList<LibraryBenchmarks::Figures> figures;
+    for (const int count : std::as_const(counts)) {
+        const QString folder = QDir(work.path()).filePath(QString::number(count));
+        QDir().mkpath(folder);
+        figures.append(LibraryBenchmarks::run(folder, count));
+        QDir(folder).removeRecursively(); // 100,000 photos take room; the next size starts clean
+    }
+    if (counts.size() > 1)
+        LibraryBenchmarks::printGrowth(figures.first(), counts.first(), figures.last(),
+                                       counts.last());
     FeedBenchmarks::run(work.path());
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "persistence/SQLiteInstanceManager.h"
 #include "persistence/SQLiteSavepoint.h"
 #include "persistence/SQLiteStatement.h"
+#include "photolibrary/DeliveryThrottle.h"
 #include "photolibrary/DirectoryLocations.h"
 #include "photolibrary/ExifReader.h"
 #include "photolibrary/MD5Digest.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <utility>
 
 using persistence::SQLiteInstanceManager;
 
@@ -211,10 +213,19 @@ void PSPhotostreamAccess::detachableSynchronousScan()
     const std::optional<qint64> announceAfter = prepareAnnouncementMarker();
 
     // Collect.
+    // Progress reaches the delegate at most once per frame, and always its last step: a folder of
+    // 100,000 photos must not queue 100,000 deliveries for the main thread.
+    DeliveryThrottle collectProgress;
+    qint64 deliveredCount = -1;
     const PhotoFolderScanner::Result collected =
-        PhotoFolderScanner::collect(folder, [this](qint64 count) {
+        PhotoFolderScanner::collect(folder, [&](qint64 count) {
+            if (!collectProgress.due())
+                return;
+            deliveredCount = count;
             notify([count](PSPhotostreamDelegate &d) { d.scanProgressChanged(0, count); });
         });
+    if (const qint64 count = collected.paths.size(); count > 0 && deliveredCount != count)
+        notify([count](PSPhotostreamDelegate &d) { d.scanProgressChanged(0, count); });
     if (collected.folderError)
         platform::SystemLog::agent(
             QStringLiteral("Error while scanning folder, please contact the developer. %1")
@@ -235,6 +246,16 @@ void PSPhotostreamAccess::detachableSynchronousScan()
         sqlite3 *db = manager().database();
         persistence::SQLiteSavepoint transaction(db);
         const qint64 total = collected.paths.size();
+        // New photos join the list in batches, at most one per frame: the list is settled before
+        // each set-changed report, and neither the merging nor the reports grow with the square of
+        // the number of photos. The first new photo and the last of the pass go at once.
+        QList<PSPhotostreamEntity::Pointer> arrived;
+        DeliveryThrottle setChanges;
+        DeliveryThrottle importProgress;
+        const auto deliverArrived = [&] {
+            insertSorted(std::exchange(arrived, {}));
+            notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
+        };
         for (qint64 index = 0; index < total; ++index) {
             const QString &path = collected.paths.at(index);
             const QString hash = md5Digest(path);
@@ -258,12 +279,19 @@ void PSPhotostreamAccess::detachableSynchronousScan()
                     break;
                 }
                 ++added;
-                insertSorted(photo);
-                notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
+                arrived.append(photo);
             }
-            notify(
-                [index, total](PSPhotostreamDelegate &d) { d.scanProgressChanged(index, total); });
+            const bool last = index + 1 == total;
+            if (!arrived.isEmpty() && (last || setChanges.due()))
+                deliverArrived();
+            if (last || importProgress.due()) {
+                notify([index, total](PSPhotostreamDelegate &d) {
+                    d.scanProgressChanged(index, total);
+                });
+            }
         }
+        if (!arrived.isEmpty()) // the pass stopped early: what it stored is listed all the same
+            deliverArrived();
         if (added > 0 && !transaction.release()) {
             platform::SystemLog::failure(
                 QStringLiteral("The scan's %1 new photos could not be committed (%2); none was "
@@ -537,19 +565,21 @@ void PSPhotostreamAccess::detachableSynchronousLoad()
 
     const QList<PSPhotostreamEntity::Pointer> page = PSPhotostreamEntity::findSortedBy(
         QStringLiteral("timestamp"), offset, interval, QStringLiteral("WHERE hidden!=1"));
+    QList<PSPhotostreamEntity::Pointer> unlisted;
     {
         std::lock_guard lock(m_stateMutex);
         // A reload or reset asked for while this load ran has set the counter anew; it stands.
         if (generation == m_loadCounterGeneration)
             m_loadedSoFar = offset + std::min<qint64>(interval, page.size());
-        QSet<const PSPhotostreamEntity *> listed;
-        for (const PSPhotostreamEntity::Pointer &photo : std::as_const(m_entities))
-            listed.insert(photo.get());
+        // A page costs the page: each photo is looked up in the sorted list, not the list walked.
         for (const PSPhotostreamEntity::Pointer &photo : page) {
-            if (!listed.contains(photo.get()))
-                m_entities.append(photo);
+            const auto [first, last] =
+                std::equal_range(m_entities.cbegin(), m_entities.cend(), photo, newerFirst);
+            if (std::find(first, last, photo) == last)
+                unlisted.append(photo);
         }
     }
+    insertSorted(std::move(unlisted));
     const quint64 removed = removeRemovedEntities();
     platform::SystemLog::agent(
         QStringLiteral("Time ellapsed: %1").arg(timer.nsecsElapsed() / 1e9, 0, 'f', 6));
@@ -563,7 +593,6 @@ void PSPhotostreamAccess::detachableSynchronousLoad()
         found = !m_entities.isEmpty();
         if (found) {
             m_dbDoesExist = true;
-            sortEntities();
         } else {
             m_loading = false;
             m_dbDoesExist = false;
@@ -587,17 +616,15 @@ void PSPhotostreamAccess::detachableSynchronousLoad()
     manager().closeDatabase();
 }
 
-void PSPhotostreamAccess::insertSorted(const PSPhotostreamEntity::Pointer &photo)
+void PSPhotostreamAccess::insertSorted(QList<PSPhotostreamEntity::Pointer> photos)
 {
+    std::stable_sort(photos.begin(), photos.end(), newerFirst);
     std::lock_guard lock(m_stateMutex);
-    // After every photo it ties with, as a stable sort would place it.
-    const auto position = std::upper_bound(m_entities.begin(), m_entities.end(), photo, newerFirst);
-    m_entities.insert(position, photo);
-}
-
-void PSPhotostreamAccess::sortEntities()
-{
-    std::stable_sort(m_entities.begin(), m_entities.end(), newerFirst);
+    const qsizetype listed = m_entities.size();
+    m_entities.append(std::move(photos));
+    // Stable: on ties the listed photos stay ahead of the new ones.
+    std::inplace_merge(m_entities.begin(), m_entities.begin() + listed, m_entities.end(),
+                       newerFirst);
 }
 
 PSPhotostreamEntity::Pointer PSPhotostreamAccess::entityAtIndex(qint64 index) const

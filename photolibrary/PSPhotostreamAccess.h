@@ -105,7 +105,9 @@ public:
     bool loading() const;
 
 private:
-    void insertSorted(const PSPhotostreamEntity::Pointer &photo);
+    // Merges photos into the newest-first list in one step, each after every photo it ties with,
+    // as a stable sort would place it. Takes the state lock.
+    void insertSorted(QList<PSPhotostreamEntity::Pointer> photos);
     // Drops the photos whose path hash is not among `stored` (the hashes stored before a scan
     // whose commit failed) from the list and the identity map.
     void forgetUnstored(const QSet<QString> &stored);
@@ -114,7 +116,6 @@ private:
     // The key after which stored photos are not yet announced, from the marker or noted in it
     // now; nothing without a marker. Work queue, with the database open.
     std::optional<qint64> prepareAnnouncementMarker();
-    void sortEntities();
     template<typename Call>
     void notify(Call call);
     template<typename Call>
@@ -125,8 +126,8 @@ private:
     bool m_haveCheckedReadAccess = false;
     QString m_announcementMarker;
 
-    mutable std::mutex m_stateMutex; // guards everything below
-    QList<PSPhotostreamEntity::Pointer> m_entities;
+    mutable std::mutex m_stateMutex;                // guards everything below
+    QList<PSPhotostreamEntity::Pointer> m_entities; // always sorted newest first
     bool m_dbDoesExist = false;
     qint64 m_loadingInterval = 10;
     qint64 m_loadedSoFar = notYetLoaded;

@@ -76,7 +76,9 @@ RecordDescription PSPhotostreamEntity::describe()
                         QStringLiteral("make"), QStringLiteral("latitude"),
                         QStringLiteral("longitude"), QStringLiteral("model"),
                         QStringLiteral("isMetaEntity")},
-            std::nullopt};
+            // Serves the newest-first page query, which filters on the hidden mark: a page
+            // reads the index from its offset instead of sorting the whole table.
+            QList<QStringList>{{QStringLiteral("timestamp"), QStringLiteral("hidden")}}};
 }
 
 PSPhotostreamEntity::Pointer PSPhotostreamEntity::withPath(const QString &path)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds optimised and prints the benchmark figures, one per line: the photo
 # library and the widget feed, then the image grid.
-# Usage: scripts/bench.sh [--photos N]   (N applies to the library benchmarks)
+# Usage: scripts/bench.sh [--photos N[,M...]]   (library sizes; default 10000,100000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

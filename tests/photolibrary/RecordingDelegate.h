@@ -5,13 +5,22 @@
 #include <QStringList>
 #include <QTest>
 
+#include <functional>
+
 // Records every callback of the photo library as one line of text, in the order they arrive.
 class RecordingDelegate : public photolibrary::PSPhotostreamDelegate
 {
 public:
     QStringList events;
+    // Called at each set-changed report, to look at the library as the report finds it.
+    std::function<void()> onEntitySetDidChange;
 
-    void entitySetDidChange() override { events << QStringLiteral("entitySetDidChange"); }
+    void entitySetDidChange() override
+    {
+        events << QStringLiteral("entitySetDidChange");
+        if (onEntitySetDidChange)
+            onEntitySetDidChange();
+    }
     void scanDidFinish(qint64 n) override { events << QStringLiteral("scanDidFinish %1").arg(n); }
     void initialScanDidFinish(qint64 n) override
     {

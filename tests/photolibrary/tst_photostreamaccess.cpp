@@ -150,6 +150,8 @@ private slots:
     void clearDatabaseWaitsForQueuedWork();
     void missingFolderIsReported();
     void pageQueryText();
+    void pageQueryReadsTheDateIndex();
+    void manyNewPhotosJoinTheListInSettledBatches();
     void hostileFolderIsScannedToTheEnd();
     void damagedPageHealsAndKeepsHiddenMarks();
     void hidingTheSamePhotoTwiceCountsOnce();
@@ -445,6 +447,88 @@ void TestPhotostreamAccess::pageQueryText()
         trace.statements(),
         QStringList{QStringLiteral(
             "SELECT pk,* FROM p_s_photostream_entity WHERE hidden = 0 ORDER BY timestamp DESC LIMIT 20, 10")});
+}
+
+void TestPhotostreamAccess::pageQueryReadsTheDateIndex()
+{
+    TestDatabase db;
+    // The table as builds before the index wrote it, with a row in it.
+    db.execute(QStringLiteral(
+        "CREATE TABLE p_s_photostream_entity (pk INTEGER PRIMARY KEY, path TEXT, pathhash TEXT, "
+        "timestamp REAL, import_timestamp REAL, timestamp_original REAL, unread REAL, hidden "
+        "TEXT)"));
+    db.execute(QStringLiteral("INSERT INTO p_s_photostream_entity (pk, path, pathhash, hidden) "
+                              "VALUES (1, '/sub/a/IMG_1.JPG', 'h', '0')"));
+    PSPhotostreamEntity::staticRecordClass().tableCheck();
+    QCOMPARE(db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                     "tbl_name = 'p_s_photostream_entity'")),
+             QStringList{QStringLiteral("p_s_photostream_entity_timestamp_hidden")});
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM p_s_photostream_entity")),
+             QStringLiteral("1"));
+    // Deep pages walk the index from the offset; nothing sorts the table.
+    const QString plan =
+        db.query(QStringLiteral("EXPLAIN QUERY PLAN SELECT pk,* FROM p_s_photostream_entity "
+                                "WHERE hidden!=1 ORDER BY timestamp DESC LIMIT 90000, 300"))
+            .join(QLatin1Char(' '));
+    QVERIFY2(plan.contains(QStringLiteral("p_s_photostream_entity_timestamp_hidden")) &&
+                 !plan.contains(QStringLiteral("TEMP B-TREE")),
+             qPrintable(plan));
+}
+
+void TestPhotostreamAccess::manyNewPhotosJoinTheListInSettledBatches()
+{
+    Fixture f;
+    // Dated oldest first in listing order: each new photo belongs at the head of the list.
+    constexpr int count = 300;
+    for (int i = 0; i < count; ++i)
+        f.addPhoto(QStringLiteral("asset%1").arg(i, 3, 10, QLatin1Char('0')),
+                   QStringLiteral("IMG_%1.JPG").arg(i), i / 3); // three photos share each date
+    qsizetype listedBefore = 0;
+    QStringList faults;
+    f.delegate.onEntitySetDidChange = [&] {
+        const QList<PSPhotostreamEntity::Pointer> list = f.library().entities();
+        if (list.size() < listedBefore)
+            faults << QStringLiteral("the list shrank");
+        listedBefore = list.size();
+        for (qsizetype i = 1; i < list.size(); ++i) {
+            if (list.at(i - 1)->compare(*list.at(i)) > 0)
+                faults << QStringLiteral("unsorted at %1 of %2").arg(i).arg(list.size());
+        }
+    };
+    f.library().scan();
+    const QStringList events = f.delegate.takeUntil(QStringLiteral("scanDidFinish"));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    QCOMPARE(events.last(), QStringLiteral("scanDidFinish %1").arg(count));
+    QCOMPARE(listedBefore, count);
+
+    // Progress only goes forward, and its last step always arrives.
+    const QStringList progress = events.filter(QStringLiteral("progress "));
+    QCOMPARE(progress.first(), QStringLiteral("progress 0/1"));
+    QVERIFY(progress.contains(QStringLiteral("progress 0/%1").arg(count)));
+    QCOMPARE(progress.last(), QStringLiteral("progress %1/%2").arg(count - 1).arg(count));
+    QCOMPARE(events.at(events.size() - 2),
+             QStringLiteral("progress %1/%2").arg(count - 1).arg(count));
+    qint64 lastStep = -1;
+    for (const QString &line :
+         progress.mid(progress.indexOf(QStringLiteral("progress 0/%1").arg(count)) + 1)) {
+        const qint64 step =
+            line.section(QLatin1Char(' '), 1).section(QLatin1Char('/'), 0, 0).toLongLong();
+        QVERIFY2(step > lastStep, qPrintable(line));
+        lastStep = step;
+    }
+
+    // Newest first (photos that share a date keep the file system's listing order).
+    const QStringList names = f.entityNames();
+    QVERIFY2(QStringList({QStringLiteral("IMG_297.JPG"), QStringLiteral("IMG_298.JPG"),
+                          QStringLiteral("IMG_299.JPG")})
+                 .contains(names.first()),
+             qPrintable(names.first()));
+    QVERIFY2(QStringList({QStringLiteral("IMG_0.JPG"), QStringLiteral("IMG_1.JPG"),
+                          QStringLiteral("IMG_2.JPG")})
+                 .contains(names.last()),
+             qPrintable(names.last()));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT count(*) FROM p_s_photostream_entity")),
+             QString::number(count));
 }
 
 void TestPhotostreamAccess::hostileFolderIsScannedToTheEnd()
