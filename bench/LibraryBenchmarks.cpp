@@ -271,7 +271,7 @@ LibraryBenchmarks::Figures LibraryBenchmarks::run(const QString &workFolder, int
         BenchReport::figure(QStringLiteral("first scan of %1 new photos").arg(photoCount),
                             cost(QStringLiteral("first scan"), firstScan), QStringLiteral("ms"));
         BenchReport::ratio(QStringLiteral("first scan / (listing + metadata + insert)"), firstScan,
-                           listing + metadata + insert, 2.0);
+                           listing + metadata + insert, 1.5);
         BenchReport::figure(QStringLiteral("first scan: peak memory growth per photo"),
                             memoryGrowth * 1024.0 / photoCount,
                             QStringLiteral("bytes (target <= 1024)"));
@@ -314,7 +314,9 @@ LibraryBenchmarks::Figures LibraryBenchmarks::run(const QString &workFolder, int
 
     // A page costs the page, wherever it lies in the index.
     {
-        PSPhotostreamAccess library({folder + QLatin1Char('/'), databasePath});
+        // On this thread, as the library's worker runs it; no library is running meanwhile.
+        persistence::SQLiteInstanceManager::sharedManager().setDatabaseFilepath(
+            databasePath, persistence::SQLiteInstanceManager::PathFallback::None);
         constexpr qint64 pageSize = 300;
         const qint64 deep = std::max<qint64>(0, photoCount * 9 / 10 - pageSize);
         pageLoad(0, pageSize); // warm the file cache

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <utility>
 
@@ -253,7 +254,12 @@ void PSPhotostreamAccess::detachableSynchronousScan()
         DeliveryThrottle setChanges;
         DeliveryThrottle importProgress;
         const auto deliverArrived = [&] {
+            QElapsedTimer merging;
+            merging.start();
             insertSorted(std::exchange(arrived, {}));
+            // Merging moves the whole list: keep it under a tenth of the pass however long the
+            // list grows.
+            setChanges.holdOff(merging.nsecsElapsed() * 10);
             notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
         };
         for (qint64 index = 0; index < total; ++index) {
@@ -618,13 +624,24 @@ void PSPhotostreamAccess::detachableSynchronousLoad()
 
 void PSPhotostreamAccess::insertSorted(QList<PSPhotostreamEntity::Pointer> photos)
 {
+    if (photos.isEmpty())
+        return;
     std::stable_sort(photos.begin(), photos.end(), newerFirst);
     std::lock_guard lock(m_stateMutex);
-    const qsizetype listed = m_entities.size();
-    m_entities.append(std::move(photos));
-    // Stable: on ties the listed photos stay ahead of the new ones.
-    std::inplace_merge(m_entities.begin(), m_entities.begin() + listed, m_entities.end(),
-                       newerFirst);
+    // Each new photo's place is found by binary search, so comparing (which reads dates) costs
+    // the batch, not the list; the list itself is only moved, once. On ties the listed photos
+    // stay ahead of the new ones.
+    QList<PSPhotostreamEntity::Pointer> merged;
+    merged.reserve(m_entities.size() + photos.size());
+    auto from = m_entities.begin();
+    for (PSPhotostreamEntity::Pointer &photo : photos) {
+        const auto place = std::upper_bound(from, m_entities.end(), photo, newerFirst);
+        std::move(from, place, std::back_inserter(merged));
+        merged.append(std::move(photo));
+        from = place;
+    }
+    std::move(from, m_entities.end(), std::back_inserter(merged));
+    m_entities = std::move(merged);
 }
 
 PSPhotostreamEntity::Pointer PSPhotostreamAccess::entityAtIndex(qint64 index) const
