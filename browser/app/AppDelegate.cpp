@@ -41,6 +41,10 @@ AppDelegate::AppDelegate(const Services &services, QObject *parent)
     , m_dispatcher(
           std::make_unique<UrlCommandDispatcher>(*m_mainWindowController, services.scheduler))
 {
+    // The first scan may end before the start completes; its instruction sheet must still wait
+    // for the agreement, which comes first.
+    if (!m_services.window.defaults.boolForKey(BrowserDefaults::eulaAccepted()))
+        m_mainWindowController->setSheetsDeferred(true);
     m_services.window.announcer.removeDeliveredNotifications();
     // The dock-icon preference has no effect here: the window keeps its taskbar entry.
     m_services.window.defaultsController.observe(
@@ -189,6 +193,10 @@ void AppDelegate::handleURL(const QString &url)
 
 void AppDelegate::applicationWillTerminate()
 {
+    // The first scan may end before the start completes; its instruction sheet must still wait
+    // for the agreement, which comes first.
+    if (!m_services.window.defaults.boolForKey(BrowserDefaults::eulaAccepted()))
+        m_mainWindowController->setSheetsDeferred(true);
     m_services.window.announcer.removeDeliveredNotifications();
 }
 
