@@ -484,13 +484,19 @@ void PSPhotostreamAccess::hideEntitiesWithPaths(const QStringList &paths)
     });
 }
 
-void PSPhotostreamAccess::clearDatabase()
+void PSPhotostreamAccess::clearDatabase(std::function<void(const QString &failure)> done)
 {
     // On the work queue, so it never pulls the connection from under a running pass.
-    m_queue.enqueue([] {
+    m_queue.enqueue([this, done] {
         platform::SystemLog::agent(QStringLiteral("Clearing all previously scanned entities ..."));
         manager().deleteDatabase();
-        QFile::remove(manager().databaseFilepath());
+        const QString path = manager().databaseFilepath();
+        QFile file(path);
+        QString failure;
+        if (!path.isEmpty() && (file.exists() || QFileInfo(path).isSymLink()) && !file.remove())
+            failure = QStringLiteral("%1 could not be deleted: %2.").arg(path, file.errorString());
+        if (done)
+            m_queue.deliver([done, failure] { done(failure); });
     });
 }
 

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -80,8 +82,9 @@ public:
     quint64 removeRemovedEntities();
     // Hides the loaded photos with these paths for good; returns at once.
     void hideEntitiesWithPaths(const QStringList &paths);
-    // Deletes the database file, after the work queued before it.
-    void clearDatabase();
+    // Deletes the database file, after the work queued before it. `done`, when given, runs on the
+    // main thread afterwards with an empty text when the file is gone, else with why it is not.
+    void clearDatabase(std::function<void(const QString &failure)> done = {});
     bool databaseExists() const;
     static std::optional<PhotoMetadata> exifDictionaryForPath(const QString &path);
 

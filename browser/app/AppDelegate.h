@@ -11,7 +11,13 @@
 namespace browser {
 
 class AlertPresenter;
+class ApplicationReset;
 class EULAWindowController;
+class HideConfirmation;
+class MailComposer;
+class MainMenuController;
+class PhotoExporter;
+class PreferencesDialog;
 class Scheduler;
 class TYUpdateDetection;
 class UpgradePolicy;
@@ -36,6 +42,9 @@ public:
         std::function<void()> registerWithSystem;
         // Empties the photo index (after an update that changes its layout).
         std::function<void()> clearPhotoIndex;
+        // Where photos are exported; the desktop's own folders when empty.
+        std::function<QString()> downloadsFolder = {};
+        std::function<QString()> desktopFolder = {};
     };
 
     explicit AppDelegate(const Services &services, QObject *parent = nullptr);
@@ -43,6 +52,16 @@ public:
 
     MainWindowController &mainWindowController() const { return *m_mainWindowController; }
     EULAWindowController *eulaWindowController() const { return m_eulaWindowController.get(); }
+    MainMenuController &mainMenuController() const { return *m_mainMenu; }
+    HideConfirmation &hideConfirmation() const { return *m_hideConfirmation; }
+    ApplicationReset &applicationReset() const { return *m_reset; }
+    // The preferences window, once it has been asked for.
+    PreferencesDialog *preferencesDialog() const;
+    void showPreferences();
+
+    // The product's help page (a page in the bundle) and the maker's page of applications.
+    static QString helpPageUrl();
+    static QString seeAllAppsUrl();
 
     // After the event loop has started: completes the start.
     void applicationDidFinishLaunching();
@@ -55,16 +74,25 @@ public:
     void applicationWillTerminate();
 
 signals:
-    // The person quit from the agreement: the application ends.
+    // The person quit (from the agreement or the menu), or a reset is complete: the application
+    // ends.
     void terminateRequested();
 
 private:
+    void setUpMenuAndCommands();
+
     const Services m_services;
     std::unique_ptr<MainWindowController> m_mainWindowController;
     std::unique_ptr<AlertPresenter> m_alerts;
     std::unique_ptr<UpgradePolicy> m_upgradePolicy;
     std::unique_ptr<UrlCommandDispatcher> m_dispatcher;
     std::unique_ptr<EULAWindowController> m_eulaWindowController;
+    std::unique_ptr<MainMenuController> m_mainMenu;
+    std::unique_ptr<PhotoExporter> m_exporter;
+    std::unique_ptr<MailComposer> m_mail;
+    std::unique_ptr<HideConfirmation> m_hideConfirmation;
+    std::unique_ptr<ApplicationReset> m_reset;
+    QPointer<PreferencesDialog> m_preferences;
 };
 
 } // namespace browser

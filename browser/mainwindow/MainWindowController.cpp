@@ -122,6 +122,14 @@ void MainWindowController::setUp()
     image->setAllowDrop(false);
     image->setAllowDrag(false);
 
+    // A new page size applies to the next page that is shown or loaded.
+    m_services.defaultsController.observe(
+        UserDefaultsController::keyPathForKey(BrowserDefaults::initialPhotoNumber()), this,
+        [this](const QVariant &) {
+            m_paging.setPageSize(LibraryPaging::pageSizeForInitialPhotoNumber(
+                m_services.defaults.integerForKey(BrowserDefaults::initialPhotoNumber())));
+        });
+
     updateImageScaling();
     m_services.defaultsController.observe(
         UserDefaultsController::keyPathForKey(BrowserDefaults::scalePhotosUpDown()), this,
@@ -307,6 +315,24 @@ void MainWindowController::loadDidFinish(quint64)
     m_reload->flush();
     reloadBrowser();
     checkForInitialSetLoaded();
+}
+
+QStringList MainWindowController::currentPhotoPaths() const
+{
+    QList<quint64> indexes;
+    if (m_previewShown)
+        indexes << quint64(std::max(m_previewedIndex, 0));
+    else
+        indexes = m_view->imageBrowserView()->selectionIndexes();
+    std::sort(indexes.begin(), indexes.end());
+    QStringList paths;
+    for (const quint64 index : std::as_const(indexes)) {
+        if (m_paging.isShowMoreIndex(index))
+            continue;
+        if (const auto entity = shownEntityAt(index); entity && !entity->isMetaEntity())
+            paths << entity->path();
+    }
+    return paths;
 }
 
 // The agent's news.
@@ -583,7 +609,7 @@ void MainWindowController::activateApplication()
 
 // The event bus.
 
-void MainWindowController::handleEvent(qint32 code, const QVariant &)
+void MainWindowController::handleEvent(qint32 code, const QVariant &object)
 {
     switch (code) {
     case ShowNextPhoto:
@@ -603,8 +629,20 @@ void MainWindowController::handleEvent(qint32 code, const QVariant &)
             show();
         activateApplication();
         break;
+    case DownloadPreviewedPhoto:
+        if (m_previewShown) {
+            if (const auto entity = shownEntityAt(quint64(std::max(m_previewedIndex, 0))))
+                emit downloadPreviewedPhotoRequested(entity->path());
+        }
+        break;
+    case AskToResetApplication:
+        emit resetRequested();
+        break;
+    case HidePhotos:
+        emit hidePhotosRequested(object);
+        break;
     default:
-        // Sharing, downloading, hiding, fitting the window and the reset come with their menus.
+        // Sharing and fitting the window to the photo come with the preview and its menu.
         break;
     }
 }

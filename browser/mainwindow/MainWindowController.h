@@ -10,6 +10,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -121,6 +123,10 @@ public:
     InstructionViewController *instructionViewController() const;
     EmptyPhotostreamViewController *emptyPhotostreamViewController() const;
 
+    // The photo files the window's commands act on: the previewed photo while the preview is
+    // open, else the selected photos in grid order (never the show-more tile).
+    QStringList currentPhotoPaths() const;
+
     // The agent's notification "GlimmerfoldNewEntitiesAvailable" reloads the loaded photos.
     void handleDistributedNotification(const QString &name);
 
@@ -156,6 +162,12 @@ public:
 signals:
     // The grid was reloaded (after a burst of changes, once).
     void browserReloaded();
+    // Event code 3: the previewed photo is to be copied into Downloads.
+    void downloadPreviewedPhotoRequested(const QString &path);
+    // Event code 11: these photos are to be hidden, after confirmation.
+    void hidePhotosRequested(const QVariant &hideList);
+    // Event code 7: the person is to be asked whether to reset the application.
+    void resetRequested();
 
 private:
     void setUp();

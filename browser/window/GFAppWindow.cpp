@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPainter>
 #include <QWindow>
 
@@ -79,6 +80,56 @@ void GFAppWindow::setContentView(QWidget *content)
     layOut();
 }
 
+void GFAppWindow::setMenuBar(QMenuBar *menuBar)
+{
+    if (menuBar == m_menuBar)
+        return;
+    if (m_menuBar)
+        m_menuBar->deleteLater();
+    m_menuBar = menuBar;
+    if (!m_menuBar)
+        return;
+    m_menuBar->setParent(m_titleBar);
+    m_menuBar->setNativeMenuBar(false);
+    styleMenuBar();
+    m_menuBar->show();
+    placeMenuBar();
+}
+
+QMenuBar *GFAppWindow::menuBar() const
+{
+    return m_menuBar;
+}
+
+void GFAppWindow::placeMenuBar()
+{
+    if (!m_menuBar)
+        return;
+    // Right of the window buttons, in the middle of the bar's standard strip.
+    const QWidget *zoomButton = m_standardButtons.value(2);
+    const int x = zoomButton ? zoomButton->geometry().right() + 18 : 0;
+    const QSize size = m_menuBar->sizeHint();
+    const int stripHeight = m_titleBar->height();
+    m_menuBar->setGeometry(x, (stripHeight - size.height()) / 2, size.width(), size.height());
+    m_menuBar->raise();
+}
+
+void GFAppWindow::styleMenuBar()
+{
+    if (!m_menuBar)
+        return;
+    // The bar's own background shows through; the items take the title bar's text colour.
+    const bool dark = m_appearance == Appearance::VibrantDark;
+    m_menuBar->setStyleSheet(
+        QStringLiteral("QMenuBar { background: transparent; color: %1; }"
+                       "QMenuBar::item { background: transparent; padding: 3px 9px;"
+                       " border-radius: 5px; }"
+                       "QMenuBar::item:selected, QMenuBar::item:pressed { background: %2; }")
+            .arg(dark ? QStringLiteral("#d2d2d6") : QStringLiteral("#333333"),
+                 dark ? QStringLiteral("rgba(255, 255, 255, 40)")
+                      : QStringLiteral("rgba(0, 0, 0, 26)")));
+}
+
 void GFAppWindow::layOut()
 {
     if (m_content) {
@@ -87,6 +138,7 @@ void GFAppWindow::layOut()
     }
     m_titleBar->setGeometry(0, 0, width(), m_titleBar->preferredHeight());
     m_titleBar->raise();
+    placeMenuBar();
 }
 
 qreal GFAppWindow::centredY(qreal height, std::optional<qreal> parentHeight)
@@ -135,6 +187,7 @@ void GFAppWindow::setAppearance(Appearance appearance)
             windowPalette.setColor(role, QColor(210, 210, 214));
     }
     setPalette(windowPalette);
+    styleMenuBar();
     updateTrafficLights();
     update();
     emit appearanceChanged(appearance);

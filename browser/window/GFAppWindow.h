@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QMenuBar;
 class QWindow;
 
 namespace toolkit {
@@ -43,6 +44,10 @@ public:
     void setContentView(QWidget *content);
     QWidget *contentView() const { return m_content; }
     toolkit::TitleBarView *titleBar() const { return m_titleBar; }
+
+    // The menu bar sits in the title bar, right of the window buttons; the window owns it.
+    void setMenuBar(QMenuBar *menuBar);
+    QMenuBar *menuBar() const;
 
     // The close, minimise and zoom buttons, in this order, taken when the window was set up.
     QList<QWidget *> standardButtons() const { return m_standardButtons; }
@@ -92,6 +97,8 @@ private:
     void setUp();
     void awakeFromNib();
     void layOut();
+    void placeMenuBar();
+    void styleMenuBar();
     void watchWindowHandle();
 
     NotificationBasedActor m_actor;
@@ -99,6 +106,7 @@ private:
     QWidget *m_content = nullptr;
     QList<QWidget *> m_standardButtons;
     QPointer<QWidget> m_titleView;
+    QPointer<QMenuBar> m_menuBar;
     QPointer<QWindow> m_watchedHandle;
     bool m_escLeavesFullscreen = false;
     bool m_movableByBackground = false;

@@ -35,4 +35,18 @@ void MessageBoxAlertPresenter::runInformationalAlert(const QString &titleKey,
     box.exec();
 }
 
+void MessageBoxAlertPresenter::runWarningAlert(const QString &messageText,
+                                               const QString &informativeText)
+{
+    QMessageBox box(m_window);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(QStringLiteral("Glimmerfold"));
+    box.setText(messageText);
+    box.setInformativeText(informativeText);
+    QPushButton *button = box.addButton(uiText(QStringLiteral("alertOK")), QMessageBox::AcceptRole);
+    box.setDefaultButton(button);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
 } // namespace browser

@@ -16,6 +16,7 @@ public:
 
     void runInformationalAlert(const QString &titleKey, const QString &informativeTextKey,
                                const QString &buttonKey) override;
+    void runWarningAlert(const QString &messageText, const QString &informativeText) override;
 
 private:
     QPointer<QWidget> m_window;

@@ -19,6 +19,14 @@ public:
             onAlert();
     }
 
+    // Recorded as "!message|informative text" (the texts themselves).
+    void runWarningAlert(const QString &messageText, const QString &informativeText) override
+    {
+        alerts.append(u'!' + messageText + u'|' + informativeText);
+        if (onAlert)
+            onAlert();
+    }
+
     QStringList alerts;
     // Runs inside each alert, to observe the order of events.
     std::function<void()> onAlert;

@@ -8,9 +8,15 @@
 #include "browser/app/BrowserApplication.h"
 #include "browser/app/SystemRegistration.h"
 #include "browser/commands/SingleInstance.h"
+#include "browser/export/HideConfirmation.h"
 #include "browser/grid/PSImageBrowserView.h"
 #include "browser/mainwindow/MainWindowController.h"
 #include "browser/mainwindow/MainWindowView.h"
+#include "browser/menu/ApplicationReset.h"
+#include "browser/menu/MainMenuController.h"
+#include "browser/menu/PreferencesDialog.h"
+#include "browser/preview/PreviewControlBar.h"
+#include "browser/preview/PreviewOverlayController.h"
 #include "browser/settings/BrowserDefaults.h"
 #include "browser/settings/UserDefaults.h"
 #include "browser/status/EULAWindowController.h"
@@ -25,12 +31,18 @@
 #include "platform/UserDatabase.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDBusConnection>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
@@ -39,6 +51,8 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 using namespace browser;
 
@@ -58,6 +72,57 @@ void saveScreenshot(const QString &name)
     QVERIFY(shot.save(artifactsDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
+QString ui(const QString &key)
+{
+    return platform::StringTable::text(QStringLiteral("UI"), key, key);
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One number from the photo index, through a connection of the test's own; -1 when it cannot be
+// read.
+qint64 indexCount(const QString &databasePath, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    qint64 count = -1;
+    if (sqlite3_open_v2(QFile::encodeName(databasePath).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// Runs `answer` on the first application-modal message box that comes up while `action` runs
+// (it blocks in the box's own loop), and says whether one came.
+bool answerMessageBox(const std::function<void()> &action,
+                      const std::function<void(QMessageBox &)> &answer)
+{
+    bool answered = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        watcher.stop();
+        answered = true;
+        answer(*box);
+    });
+    watcher.start(50);
+    action();
+    const bool came = QTest::qWaitFor([&] { return answered; }, 10000);
+    watcher.stop();
+    return came;
+}
+
 } // namespace
 
 class TestBrowserApp : public QObject
@@ -70,6 +135,10 @@ private slots:
     void freshAccountShowsAgreementAfterWindow();
     void libraryPagesLiveReloadAndHandOver();
     void missingPhotoFolderShowsEmptyPanel();
+    void exportingTwiceShowsTheAlert();
+    void hidingAsksThenNoLonger();
+    void viewMenuChoosesTheLargeSize();
+    void resetBringsHiddenPhotosBack();
 
 private:
     QString photoFolder() const
@@ -92,6 +161,9 @@ private:
     PSImageBrowserView &grid() const { return *controller().view()->imageBrowserView(); }
     QString fileNameAt(quint64 index) const;
     void runAgent();
+    // Photos 1 to `count` in the folder, the agreement accepted, the browser started and its
+    // first page shown.
+    void startWithPhotos(int count);
 
     QString m_home;
     std::unique_ptr<platform::DBusInstanceChannel> m_channel;
@@ -309,6 +381,223 @@ void TestBrowserApp::missingPhotoFolderShowsEmptyPanel()
              photoFolder());
     QTest::qWait(200);
     saveScreenshot(QStringLiteral("empty-panel"));
+}
+
+void TestBrowserApp::startWithPhotos(int count)
+{
+    acceptAgreementAndInstructions();
+    QDir().mkpath(photoFolder());
+    for (int n = 1; n <= count; ++n)
+        addPhoto(n);
+    startBrowser();
+    controller().window()->resize(1100, 760);
+    QTRY_VERIFY_WITH_TIMEOUT(controller().window()->isVisible(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(fileNameAt(0), QStringLiteral("IMG_%1.JPG").arg(count), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller().scanProgressViewController() ||
+                                 !controller().scanProgressViewController()->isSheetShown(),
+                             30000);
+    // The ended sheet gave the focus back to no one (there is no window manager): the window's
+    // keys need it active.
+    controller().show();
+    QVERIFY(QTest::qWaitForWindowActive(controller().window()));
+}
+
+void TestBrowserApp::exportingTwiceShowsTheAlert()
+{
+    startWithPhotos(4);
+    MainWindowController &window = controller();
+    grid().setSelectionIndexes({1}, false);
+    QTest::keyClick(window.window(), Qt::Key_Return);
+    QTRY_VERIFY(window.previewCurrentlyIsShown());
+    QAbstractButton *download = window.view()->previewOverlayController()->downloadItemButton();
+    const QString source = photoFolder() + QStringLiteral("/asset00003/IMG_3.JPG");
+    const QString copy = m_home + QStringLiteral("/Downloads/IMG_3.JPG");
+    QVERIFY(!QFileInfo::exists(copy));
+
+    QTest::mouseClick(download, Qt::LeftButton);
+    QTRY_VERIFY(QFileInfo::exists(copy));
+    const QByteArray original = fileContents(source);
+    QVERIFY(!original.isEmpty());
+    QCOMPARE(fileContents(copy), original);
+
+    // The second time the copy is there already: an alert says so, and what to do.
+    QString message;
+    QString informative;
+    const bool alerted = answerMessageBox([&] { QTest::mouseClick(download, Qt::LeftButton); },
+                                          [&](QMessageBox &box) {
+                                              message = box.text();
+                                              informative = box.informativeText();
+                                              QTest::qWait(300); // painted
+                                              saveScreenshot(QStringLiteral("export-alert"));
+                                              box.buttons().first()->click();
+                                          });
+    QVERIFY(alerted);
+    QCOMPARE(message, ui(QStringLiteral("exportFileExistsTitle"))
+                          .arg(QStringLiteral("IMG_3.JPG"), QStringLiteral("Downloads")));
+    QCOMPARE(informative, ui(QStringLiteral("exportFileExistsAdvice")));
+    QCOMPARE(fileContents(copy), original);
+    QCOMPARE(QDir(m_home + QStringLiteral("/Downloads")).entryList(QDir::Files),
+             QStringList{QStringLiteral("IMG_3.JPG")});
+    QVERIFY(window.previewCurrentlyIsShown());
+}
+
+void TestBrowserApp::hidingAsksThenNoLonger()
+{
+    startWithPhotos(8);
+    MainWindowController &window = controller();
+    HideConfirmation &confirmation = m_browser->delegate().hideConfirmation();
+    // Three photos selected, hidden with the menu's key: the plural question names the number.
+    grid().setSelectionIndexes({0, 2, 3}, false);
+    QTest::keyClick(window.window(), Qt::Key_Delete);
+    AlertSheetController &sheet = confirmation.sheetController();
+    QTRY_VERIFY(sheet.isSheetShown());
+    QWidget *question = sheet.sheetWindow();
+    QCOMPARE(question->findChild<QLabel *>(QStringLiteral("alertMessage"))->text(),
+             ui(QStringLiteral("Hide these photos permanentely?")));
+    const QString informative =
+        question->findChild<QLabel *>(QStringLiteral("alertInformativeText"))->text();
+    QCOMPARE(informative, ui(QStringLiteral("confirmHidingPhotos")).arg(3));
+    QVERIFY(informative.contains(u'3'));
+    QVERIFY(QTest::qWaitForWindowExposed(question));
+    QTest::qWait(300);
+    saveScreenshot(QStringLiteral("hide-sheet"));
+
+    // "Do not ask again" and "Hide Photos".
+    question->findChild<QCheckBox *>(QStringLiteral("alertSuppressionButton"))->click();
+    auto *hide = question->findChild<QAbstractButton *>(QStringLiteral("alertDefaultButton"));
+    QCOMPARE(hide->text(), ui(QStringLiteral("Hide Photos")));
+    hide->click();
+    QTRY_COMPARE_WITH_TIMEOUT(fileNameAt(0), QStringLiteral("IMG_7.JPG"), 10000);
+    QCOMPARE(fileNameAt(1), QStringLiteral("IMG_4.JPG"));
+    QCOMPARE(photolibrary::PSPhotostreamAccess::sharedInstance().numberOfStoredEntities(), 5u);
+    QVERIFY(UserDefaults::standardUserDefaults().boolForKey(
+        BrowserDefaults::suppressHidePhotosAlert()));
+
+    // Now in the preview: no question, the photo goes and the preview closes. (The ended sheet
+    // gave the focus back to no one: there is no window manager.)
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(window.window()));
+    grid().setSelectionIndexes({1}, false);
+    QTest::keyClick(window.window(), Qt::Key_Return);
+    QTRY_VERIFY(window.previewCurrentlyIsShown());
+    QTest::keyClick(window.window(), Qt::Key_Delete);
+    QVERIFY(!sheet.isSheetShown());
+    QTRY_VERIFY(!window.previewCurrentlyIsShown());
+    QTRY_COMPARE_WITH_TIMEOUT(fileNameAt(1), QStringLiteral("IMG_3.JPG"), 10000);
+    QCOMPARE(photolibrary::PSPhotostreamAccess::sharedInstance().numberOfStoredEntities(), 4u);
+}
+
+void TestBrowserApp::viewMenuChoosesTheLargeSize()
+{
+    startWithPhotos(12);
+    MainWindowController &window = controller();
+    MainMenuController &menu = m_browser->delegate().mainMenuController();
+    QCOMPARE(grid().previewSize(), 0);
+
+    // The View menu opened with the mouse, as a person does.
+    QMenuBar *bar = menu.menuBar();
+    QVERIFY(bar->isVisible());
+    QTest::mouseClick(bar, Qt::LeftButton, {},
+                      bar->actionGeometry(menu.viewMenu()->menuAction()).center());
+    QTRY_VERIFY(menu.viewMenu()->isVisible());
+    QAction *small = menu.viewMenu()->actions().at(1);
+    QAction *medium = menu.viewMenu()->actions().at(2);
+    QAction *large = menu.viewMenu()->actions().at(3);
+    QVERIFY(small->isChecked());
+    QTest::qWait(300);
+    saveScreenshot(QStringLiteral("menu-bar-open"));
+    QTest::mouseClick(menu.viewMenu(), Qt::LeftButton, {},
+                      menu.viewMenu()->actionGeometry(large).center());
+    QTRY_VERIFY(!menu.viewMenu()->isVisible());
+
+    // The check mark and the keys move; the grid follows.
+    QVERIFY(large->isChecked());
+    QVERIFY(!small->isChecked());
+    QVERIFY(large->shortcuts().isEmpty());
+    QVERIFY(small->shortcuts().isEmpty());
+    QCOMPARE(medium->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    QTRY_COMPARE(grid().previewSize(), 2);
+    QCOMPARE(UserDefaults(preferencesPath()).integerForKey(BrowserDefaults::previewSize()), 2);
+    QTest::qWait(300);
+    saveScreenshot(QStringLiteral("grid-large"));
+
+    // Ctrl+- steps back to medium.
+    QTest::keyClick(window.window(), Qt::Key_Minus, Qt::ControlModifier);
+    QTRY_COMPARE(grid().previewSize(), 1);
+    QVERIFY(medium->isChecked());
+
+    // The preferences window, from its key.
+    QTest::keyClick(window.window(), Qt::Key_Comma, Qt::ControlModifier);
+    QTRY_VERIFY(m_browser->delegate().preferencesDialog() &&
+                m_browser->delegate().preferencesDialog()->isVisible());
+    PreferencesDialog *preferences = m_browser->delegate().preferencesDialog();
+    QVERIFY(QTest::qWaitForWindowExposed(preferences));
+    QTest::qWait(300);
+    saveScreenshot(QStringLiteral("preferences"));
+    preferences->checkBoxForKey(BrowserDefaults::copyAsFiles())->click();
+    QVERIFY(!UserDefaults(preferencesPath()).boolForKey(BrowserDefaults::copyAsFiles()));
+    preferences->close();
+}
+
+void TestBrowserApp::resetBringsHiddenPhotosBack()
+{
+    {
+        UserDefaults defaults(preferencesPath());
+        defaults.setBool(BrowserDefaults::suppressHidePhotosAlert(), true);
+        QVERIFY(defaults.synchronize());
+    }
+    startWithPhotos(6);
+    MainWindowController &window = controller();
+    const QString index = photolibrary::PSPhotostreamAccess::Locations::standard().databasePath;
+    QVERIFY(index.startsWith(m_home));
+
+    // Two photos hidden.
+    grid().setSelectionIndexes({0, 1}, false);
+    QTest::keyClick(window.window(), Qt::Key_Delete);
+    QTRY_COMPARE_WITH_TIMEOUT(fileNameAt(0), QStringLiteral("IMG_4.JPG"), 10000);
+    QTRY_COMPARE(
+        indexCount(index, "SELECT count(*) FROM p_s_photostream_entity WHERE hidden = '1'"), 2);
+
+    // Reset from the menu: the question, then the notice that the application quits.
+    ApplicationReset &reset = m_browser->delegate().applicationReset();
+    QSignalSpy terminated(&m_browser->delegate(), &AppDelegate::terminateRequested);
+    m_browser->delegate().mainMenuController().resetAppItem()->trigger();
+    QTRY_VERIFY(reset.sheetController().isSheetShown());
+    QWidget *question = reset.sheetController().sheetWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(question));
+    QTest::qWait(300);
+    saveScreenshot(QStringLiteral("reset-sheet"));
+    QString notice;
+    const bool noticed = answerMessageBox(
+        [&] {
+            question->findChild<QAbstractButton *>(QStringLiteral("alertDefaultButton"))->click();
+        },
+        [&](QMessageBox &box) {
+            notice = box.text();
+            box.buttons().first()->click();
+        });
+    QVERIFY(noticed);
+    QCOMPARE(notice, ui(QStringLiteral("resetAppCompleteAlertTitle")));
+    QTRY_COMPARE(terminated.size(), 1);
+    QVERIFY(!QFileInfo::exists(index));
+    QVERIFY(QSettings(preferencesPath(), QSettings::IniFormat).allKeys().isEmpty());
+
+    // The browser ends; the next start is a first start: it scans afresh, every photo is back.
+    m_browser.reset();
+    m_channel.reset();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+    QProcess restarted;
+    restarted.setProcessChannelMode(QProcess::ForwardedChannels);
+    restarted.start(QStringLiteral(GLIMMERFOLD_EXECUTABLE));
+    QVERIFY(restarted.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(indexCount(index, "SELECT count(*) FROM p_s_photostream_entity"), 6,
+                              30000);
+    QCOMPARE(indexCount(index, "SELECT count(*) FROM p_s_photostream_entity WHERE hidden = '1'"),
+             0);
+    QTest::qWait(500);
+    saveScreenshot(QStringLiteral("after-reset-restart"));
+    restarted.terminate();
+    QVERIFY(restarted.waitForFinished(10000));
 }
 
 QTEST_MAIN(TestBrowserApp)
