@@ -12,9 +12,11 @@
 #include "browser/settings/UserDefaultsController.h"
 #include "photolibrary/GFCopyPhotostreamEntitiesHelper.h"
 #include "photolibrary/PSPhotostreamAccess.h"
+#include "platform/ApplicationRegistry.h"
 #include "platform/BundleLocations.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/SharingServiceRegistry.h"
 #include "platform/Workspace.h"
 
 #include <QCoreApplication>
@@ -28,6 +30,10 @@ struct BrowserApplication::Services
     std::unique_ptr<platform::DistributedNotificationCenter> distributedCenter =
         platform::DistributedNotificationCenter::create();
     std::unique_ptr<platform::DesktopIntegration> desktop = platform::DesktopIntegration::create();
+    std::unique_ptr<platform::SharingServiceRegistry> sharingServices =
+        std::make_unique<platform::SharingServiceRegistry>();
+    std::unique_ptr<platform::ApplicationRegistry> applications =
+        platform::ApplicationRegistry::create();
     UserNotificationAnnouncer announcer{agent::GFUserNotificationHandler::sharedInstance()};
     SystemRegistration registration{*desktop, platform::BundleLocations::bundlePath()};
 };
@@ -51,6 +57,8 @@ BrowserApplication::BrowserApplication(QObject *parent)
                 .copyLastEntityFilesToSandbox(count);
         },
         m_services->distributedCenter.get(),
+        m_services->sharingServices.get(),
+        m_services->applications.get(),
     };
     AppDelegate::Services services{
         window,

@@ -11,8 +11,11 @@
 #include "browser/grid/PSImageBrowserView.h"
 #include "browser/mainwindow/MainWindowController.h"
 #include "browser/mainwindow/MainWindowView.h"
+#include "browser/preview/PreviewControlBar.h"
+#include "browser/preview/PreviewOverlayController.h"
 #include "browser/settings/BrowserDefaults.h"
 #include "browser/settings/UserDefaults.h"
+#include "browser/sharemenu/ShareMenu.h"
 #include "browser/status/EULAWindowController.h"
 #include "browser/status/EmptyPhotostreamViewController.h"
 #include "browser/status/InstructionViewController.h"
@@ -39,6 +42,8 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <functional>
 
 using namespace browser;
 
@@ -70,6 +75,7 @@ private slots:
     void freshAccountShowsAgreementAfterWindow();
     void libraryPagesLiveReloadAndHandOver();
     void missingPhotoFolderShowsEmptyPanel();
+    void contextMenuOpensTheSelectionWithAnApplication();
 
 private:
     QString photoFolder() const
@@ -91,6 +97,10 @@ private:
     }
     PSImageBrowserView &grid() const { return *controller().view()->imageBrowserView(); }
     QString fileNameAt(quint64 index) const;
+    QString recorderOutput() const { return m_home + QStringLiteral("/opened.txt"); }
+    // Pops up the photo menu of the grid with a real right click at the item, and waits for it.
+    ShareMenu *rightClickItem(quint64 index);
+    void saveMenuScreenshots(const QString &name, const std::function<ShareMenu *()> &popUp);
     void runAgent();
 
     QString m_home;
@@ -108,6 +118,28 @@ void TestBrowserApp::initTestCase()
     qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home + QStringLiteral("/no-system-data")));
     // The browser's desktop entry, as its start writes it from its bundle: the agent finds the
     // browser through it.
+    // An application for photos that records what it was asked to open, and the system's file
+    // types without its applications; both before anything reads the desktop's entries.
+    const QString recorder = m_home + QStringLiteral("/bin/photo-recorder");
+    QVERIFY(QDir().mkpath(m_home + QStringLiteral("/bin")));
+    QFile script(recorder);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n/usr/bin/printf '%s\\n' \"$@\" > \"$HOME/opened.partial\"\n"
+                 "/bin/mv \"$HOME/opened.partial\" \"$HOME/opened.txt\"\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString applications = m_home + QStringLiteral("/.local/share/applications");
+    QVERIFY(QDir().mkpath(applications));
+    QFile recorderEntry(applications + QStringLiteral("/photo-recorder.desktop"));
+    QVERIFY(recorderEntry.open(QIODevice::WriteOnly));
+    recorderEntry.write(
+        "[Desktop Entry]\nType=Application\nName=Photo Recorder\nIcon=image-x-generic\n"
+        "MimeType=image/jpeg;image/png;\nExec=" +
+        QFile::encodeName(recorder) + " %F\n");
+    recorderEntry.close();
+    QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"),
+                        m_home + QStringLiteral("/.local/share/mime")));
+
     const QString bundle = QStringLiteral(GLIMMERFOLD_BUNDLE);
     QVERIFY(
         platform::DesktopIntegration::create()->install(SystemRegistration::browserEntry(bundle)));
@@ -309,6 +341,81 @@ void TestBrowserApp::missingPhotoFolderShowsEmptyPanel()
              photoFolder());
     QTest::qWait(200);
     saveScreenshot(QStringLiteral("empty-panel"));
+}
+
+ShareMenu *TestBrowserApp::rightClickItem(quint64 index)
+{
+    QWidget *window = controller().window();
+    const QPoint at = grid().viewport()->mapTo(window, grid().itemFrameAtIndex(index).center());
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
+    if (!QTest::qWaitFor(
+            [&] { return controller().contextMenu() && controller().contextMenu()->isVisible(); }))
+        return nullptr;
+    return controller().contextMenu();
+}
+
+void TestBrowserApp::saveMenuScreenshots(const QString &name,
+                                         const std::function<ShareMenu *()> &popUp)
+{
+    for (const bool dark : {false, true}) {
+        if (dark)
+            controller().makeDark();
+        else
+            controller().makeAqua();
+        ShareMenu *menu = popUp();
+        QVERIFY(menu);
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::qWait(300); // painted, thumbnails in sight
+        saveScreenshot(name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+        menu->hide();
+    }
+}
+
+void TestBrowserApp::contextMenuOpensTheSelectionWithAnApplication()
+{
+    acceptAgreementAndInstructions();
+    QDir().mkpath(photoFolder());
+    for (int n = 1; n <= 12; ++n)
+        addPhoto(n);
+    startBrowser();
+    MainWindowController &window = controller();
+    window.window()->resize(1100, 760);
+    QTRY_COMPARE_WITH_TIMEOUT(grid().model()->rowCount(), 12, 30000);
+    QTRY_VERIFY(window.window()->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window.window()));
+
+    // A real right click on the second of two selected photos covers both.
+    grid().setSelectionIndexes({0, 1}, false);
+    saveMenuScreenshots(QStringLiteral("context-menu-grid"), [&] { return rightClickItem(1); });
+    ShareMenu *menu = rightClickItem(1);
+    QVERIFY(menu);
+    const QString newest = window.itemAtIndex(&grid(), 0)->path();
+    const QString second = window.itemAtIndex(&grid(), 1)->path();
+    QCOMPARE(menu->paths(),
+             (QList<QUrl>{QUrl::fromLocalFile(newest), QUrl::fromLocalFile(second)}));
+    QAction *recorder = nullptr;
+    for (QAction *item : menu->actions()) {
+        if (item->text() == QLatin1String("Photo Recorder"))
+            recorder = item;
+    }
+    QVERIFY(recorder);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(recorder).center());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recorderOutput()), 20000);
+    QFile opened(recorderOutput());
+    QVERIFY(opened.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(opened.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{newest, second}));
+
+    // The preview's share button pops up the menu of the previewed photo.
+    window.cellWasDoubleClickedAtIndex(&grid(), 0);
+    QVERIFY(window.previewCurrentlyIsShown());
+    QAbstractButton *share = window.view()->previewOverlayController()->shareItemButton();
+    saveMenuScreenshots(QStringLiteral("context-menu-preview"), [&]() -> ShareMenu * {
+        QTest::mouseClick(share, Qt::LeftButton);
+        ShareMenu *current = window.shareMenuForCurrent();
+        return current && QTest::qWaitFor([&] { return current->isVisible(); }) ? current : nullptr;
+    });
+    QVERIFY(!share->isDown());
 }
 
 QTEST_MAIN(TestBrowserApp)
