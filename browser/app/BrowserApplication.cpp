@@ -20,6 +20,7 @@
 #include "platform/Workspace.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QTimer>
 
 namespace browser {
@@ -42,6 +43,12 @@ BrowserApplication::BrowserApplication(QObject *parent)
     : QObject(parent)
     , m_services(std::make_unique<Services>())
 {
+    // Outside a desktop session Qt knows no icon theme but the bare default; the icons of the
+    // photo menu's services and applications then come from the theme most desktops ship.
+    if (QIcon::fallbackThemeName().isEmpty() ||
+        QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+
     photolibrary::PSPhotostreamAccess &photostream =
         photolibrary::PSPhotostreamAccess::sharedInstance();
     MainWindowController::Services window{

@@ -408,7 +408,23 @@ void MainWindowController::cellWasRightClickedAtIndex(PSImageBrowserView *view, 
     if (paths.isEmpty())
         return;
     replaceMenu(m_contextMenu, makeShareMenu(paths, entities));
-    m_contextMenu->popup(globalPosition);
+    popUpMenu(*m_contextMenu, globalPosition);
+}
+
+void MainWindowController::popUpMenu(ShareMenu &menu, const QPoint &position)
+{
+    QPalette palette = QApplication::palette();
+    if (m_services.appearance.applicationIsOnTheDarkSide()) {
+        // The window's dark look, a shade lighter so the menu and its separators stand out from
+        // the black grid, with headings and other disabled items dimmed.
+        palette = m_window->palette();
+        palette.setColor(QPalette::Window, QColor(46, 46, 49));
+        for (const QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(QPalette::Disabled, role, QColor(125, 125, 130));
+    }
+    menu.setPalette(palette);
+    menu.popup(position);
 }
 
 ShareMenu *MainWindowController::makeShareMenu(const QList<QUrl> &paths,
@@ -454,7 +470,7 @@ void MainWindowController::popUpShareMenuForCurrent(QObject *anchor)
         const QPoint at = anchorView ? anchorView->mapToGlobal(QPoint(0, 0)) -
                                            QPoint(0, menu->sizeHint().height() + 4)
                                      : QCursor::pos();
-        menu->popup(at);
+        popUpMenu(*menu, at);
     });
 }
 

@@ -183,6 +183,9 @@ private:
     ShareMenu *makeShareMenu(const QList<QUrl> &paths,
                              const QList<platform::SharingItem> &entities);
     void popUpShareMenuForCurrent(QObject *anchor);
+    // Pops the menu up at `position`, in the system's look (menus follow the system, not the
+    // window, which is always dark in the preview).
+    void popUpMenu(ShareMenu &menu, const QPoint &position);
     void showNextPhoto();
     void showPreviousPhoto();
     void openPreviewOrShowMore();

@@ -4,9 +4,12 @@
 // browser's services exist once per process.
 #include "common/PhotoFactory.h"
 
+#include "FakePortal.h"
+
 #include "browser/app/AppDelegate.h"
 #include "browser/app/BrowserApplication.h"
 #include "browser/app/SystemRegistration.h"
+#include "browser/appearance/QRVTheDarkSide.h"
 #include "browser/commands/SingleInstance.h"
 #include "browser/grid/PSImageBrowserView.h"
 #include "browser/mainwindow/MainWindowController.h"
@@ -76,6 +79,7 @@ private slots:
     void libraryPagesLiveReloadAndHandOver();
     void missingPhotoFolderShowsEmptyPanel();
     void contextMenuOpensTheSelectionWithAnApplication();
+    void contextMenuFollowsTheDarkLook();
 
 private:
     QString photoFolder() const
@@ -100,7 +104,12 @@ private:
     QString recorderOutput() const { return m_home + QStringLiteral("/opened.txt"); }
     // Pops up the photo menu of the grid with a real right click at the item, and waits for it.
     ShareMenu *rightClickItem(quint64 index);
-    void saveMenuScreenshots(const QString &name, const std::function<ShareMenu *()> &popUp);
+    // Saves the screen with the menu that `popUp` opened, in the look of the moment; the menu.
+    ShareMenu *saveMenuScreenshot(const QString &name, const std::function<ShareMenu *()> &popUp);
+    // Twelve photos in the grid of the real window.
+    void showPhotosInTheGrid();
+    // Clicks the preview's share button; its menu, once open with the button up again.
+    ShareMenu *popUpPreviewMenu();
     void runAgent();
 
     QString m_home;
@@ -119,7 +128,7 @@ void TestBrowserApp::initTestCase()
     // The browser's desktop entry, as its start writes it from its bundle: the agent finds the
     // browser through it.
     // An application for photos that records what it was asked to open, and the system's file
-    // types without its applications; both before anything reads the desktop's entries.
+    // types and icons without its applications; before anything reads the desktop's entries.
     const QString recorder = m_home + QStringLiteral("/bin/photo-recorder");
     QVERIFY(QDir().mkpath(m_home + QStringLiteral("/bin")));
     QFile script(recorder);
@@ -139,6 +148,8 @@ void TestBrowserApp::initTestCase()
     recorderEntry.close();
     QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"),
                         m_home + QStringLiteral("/.local/share/mime")));
+    QVERIFY(QFile::link(QStringLiteral("/usr/share/icons"),
+                        m_home + QStringLiteral("/.local/share/icons")));
 
     const QString bundle = QStringLiteral(GLIMMERFOLD_BUNDLE);
     QVERIFY(
@@ -354,24 +365,20 @@ ShareMenu *TestBrowserApp::rightClickItem(quint64 index)
     return controller().contextMenu();
 }
 
-void TestBrowserApp::saveMenuScreenshots(const QString &name,
-                                         const std::function<ShareMenu *()> &popUp)
+ShareMenu *TestBrowserApp::saveMenuScreenshot(const QString &name,
+                                              const std::function<ShareMenu *()> &popUp)
 {
-    for (const bool dark : {false, true}) {
-        if (dark)
-            controller().makeDark();
-        else
-            controller().makeAqua();
-        ShareMenu *menu = popUp();
-        QVERIFY(menu);
-        QVERIFY(QTest::qWaitForWindowExposed(menu));
-        QTest::qWait(300); // painted, thumbnails in sight
-        saveScreenshot(name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
-        menu->hide();
-    }
+    ShareMenu *menu = popUp();
+    if (!menu || !QTest::qWaitForWindowExposed(menu))
+        return nullptr;
+    QTest::qWait(300); // painted, thumbnails in sight
+    const bool dark = QRVTheDarkSide::shared().applicationIsOnTheDarkSide();
+    saveScreenshot(name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+    menu->hide();
+    return menu;
 }
 
-void TestBrowserApp::contextMenuOpensTheSelectionWithAnApplication()
+void TestBrowserApp::showPhotosInTheGrid()
 {
     acceptAgreementAndInstructions();
     QDir().mkpath(photoFolder());
@@ -383,10 +390,29 @@ void TestBrowserApp::contextMenuOpensTheSelectionWithAnApplication()
     QTRY_COMPARE_WITH_TIMEOUT(grid().model()->rowCount(), 12, 30000);
     QTRY_VERIFY(window.window()->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(window.window()));
+}
+
+ShareMenu *TestBrowserApp::popUpPreviewMenu()
+{
+    QAbstractButton *share = controller().view()->previewOverlayController()->shareItemButton();
+    QTest::mouseClick(share, Qt::LeftButton);
+    ShareMenu *current = controller().shareMenuForCurrent();
+    return current && QTest::qWaitFor([&] { return current->isVisible(); }) && !share->isDown()
+               ? current
+               : nullptr;
+}
+
+void TestBrowserApp::contextMenuOpensTheSelectionWithAnApplication()
+{
+    // The light look, as the desktop's portal says.
+    PortalOnBus portal(QVariant(0u));
+    showPhotosInTheGrid();
+    MainWindowController &window = controller();
 
     // A real right click on the second of two selected photos covers both.
     grid().setSelectionIndexes({0, 1}, false);
-    saveMenuScreenshots(QStringLiteral("context-menu-grid"), [&] { return rightClickItem(1); });
+    QVERIFY(
+        saveMenuScreenshot(QStringLiteral("context-menu-grid"), [&] { return rightClickItem(1); }));
     ShareMenu *menu = rightClickItem(1);
     QVERIFY(menu);
     const QString newest = window.itemAtIndex(&grid(), 0)->path();
@@ -406,16 +432,31 @@ void TestBrowserApp::contextMenuOpensTheSelectionWithAnApplication()
     QCOMPARE(QString::fromUtf8(opened.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              (QStringList{newest, second}));
 
-    // The preview's share button pops up the menu of the previewed photo.
+    // The preview's share button pops up the menu of the previewed photo, and is up again.
     window.cellWasDoubleClickedAtIndex(&grid(), 0);
     QVERIFY(window.previewCurrentlyIsShown());
-    QAbstractButton *share = window.view()->previewOverlayController()->shareItemButton();
-    saveMenuScreenshots(QStringLiteral("context-menu-preview"), [&]() -> ShareMenu * {
-        QTest::mouseClick(share, Qt::LeftButton);
-        ShareMenu *current = window.shareMenuForCurrent();
-        return current && QTest::qWaitFor([&] { return current->isVisible(); }) ? current : nullptr;
-    });
-    QVERIFY(!share->isDown());
+    QVERIFY(saveMenuScreenshot(QStringLiteral("context-menu-preview"),
+                               [&] { return popUpPreviewMenu(); }));
+}
+
+void TestBrowserApp::contextMenuFollowsTheDarkLook()
+{
+    PortalOnBus portal(QVariant(1u));
+    showPhotosInTheGrid();
+    QVERIFY(QRVTheDarkSide::shared().applicationIsOnTheDarkSide());
+    grid().setSelectionIndexes({0, 1}, false);
+    ShareMenu *menu =
+        saveMenuScreenshot(QStringLiteral("context-menu-grid"), [&] { return rightClickItem(1); });
+    QVERIFY(menu);
+    QVERIFY(menu->palette().color(QPalette::Window).lightness() < 80);
+    QVERIFY(menu->palette().color(QPalette::Disabled, QPalette::Text) !=
+            menu->palette().color(QPalette::Active, QPalette::Text));
+
+    controller().cellWasDoubleClickedAtIndex(&grid(), 0);
+    menu = saveMenuScreenshot(QStringLiteral("context-menu-preview"),
+                              [&] { return popUpPreviewMenu(); });
+    QVERIFY(menu);
+    QVERIFY(menu->palette().color(QPalette::Window).lightness() < 80);
 }
 
 QTEST_MAIN(TestBrowserApp)
