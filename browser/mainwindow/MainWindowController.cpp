@@ -419,6 +419,7 @@ void MainWindowController::popUpMenu(ShareMenu &menu, const QPoint &position)
         // the black grid, with headings and other disabled items dimmed.
         palette = m_window->palette();
         palette.setColor(QPalette::Window, QColor(46, 46, 49));
+        palette.setColor(QPalette::Base, QColor(40, 40, 43));
         for (const QPalette::ColorRole role :
              {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             palette.setColor(QPalette::Disabled, role, QColor(125, 125, 130));
