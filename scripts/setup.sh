@@ -11,6 +11,8 @@ packages=(
   libsqlite3-dev libexiv2-dev libglib2.0-dev
   # runtime services the programs and their tests talk to
   dbus dbus-x11 xvfb xauth desktop-file-utils systemd
+  # sharing by e-mail, the file types and icons of the open-with and sharing menus
+  xdg-utils shared-mime-info adwaita-icon-theme
   # image fixtures, screenshots
   imagemagick sqlite3
 )

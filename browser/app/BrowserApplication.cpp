@@ -12,12 +12,15 @@
 #include "browser/settings/UserDefaultsController.h"
 #include "photolibrary/GFCopyPhotostreamEntitiesHelper.h"
 #include "photolibrary/PSPhotostreamAccess.h"
+#include "platform/ApplicationRegistry.h"
 #include "platform/BundleLocations.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/SharingServiceRegistry.h"
 #include "platform/Workspace.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QTimer>
 
 namespace browser {
@@ -28,6 +31,10 @@ struct BrowserApplication::Services
     std::unique_ptr<platform::DistributedNotificationCenter> distributedCenter =
         platform::DistributedNotificationCenter::create();
     std::unique_ptr<platform::DesktopIntegration> desktop = platform::DesktopIntegration::create();
+    std::unique_ptr<platform::SharingServiceRegistry> sharingServices =
+        std::make_unique<platform::SharingServiceRegistry>();
+    std::unique_ptr<platform::ApplicationRegistry> applications =
+        platform::ApplicationRegistry::create();
     UserNotificationAnnouncer announcer{agent::GFUserNotificationHandler::sharedInstance()};
     SystemRegistration registration{*desktop, platform::BundleLocations::bundlePath()};
 };
@@ -36,6 +43,12 @@ BrowserApplication::BrowserApplication(QObject *parent)
     : QObject(parent)
     , m_services(std::make_unique<Services>())
 {
+    // Outside a desktop session Qt knows no icon theme but the bare default; the icons of the
+    // photo menu's services and applications then come from the theme most desktops ship.
+    if (QIcon::fallbackThemeName().isEmpty() ||
+        QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+
     photolibrary::PSPhotostreamAccess &photostream =
         photolibrary::PSPhotostreamAccess::sharedInstance();
     MainWindowController::Services window{
@@ -51,6 +64,8 @@ BrowserApplication::BrowserApplication(QObject *parent)
                 .copyLastEntityFilesToSandbox(count);
         },
         m_services->distributedCenter.get(),
+        m_services->sharingServices.get(),
+        m_services->applications.get(),
     };
     AppDelegate::Services services{
         window,

@@ -13,6 +13,8 @@
 #include "browser/settings/BrowserDefaults.h"
 #include "browser/settings/UserDefaults.h"
 #include "browser/settings/UserDefaultsController.h"
+#include "browser/sharemenu/PhotoSharingDelegate.h"
+#include "browser/sharemenu/ShareMenu.h"
 #include "browser/status/EmptyPhotostreamViewController.h"
 #include "browser/status/InstructionViewController.h"
 #include "browser/status/ScanProgressViewController.h"
@@ -20,11 +22,16 @@
 #include "photolibrary/PSPhotostreamAccess.h"
 #include "photolibrary/PhotoImageLoader.h"
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/SharingItem.h"
 #include "platform/SystemLog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QFileInfo>
 #include <QScrollBar>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -55,6 +62,22 @@ QString printable(const QString &text)
     return text.size() > limit ? shown + QStringLiteral("…") : shown;
 }
 
+// A photo for the sharing services: decoded in full only when a service asks for it.
+platform::SharingItem sharingItemForPhoto(const QString &path)
+{
+    return platform::SharingItem::fromLoader(
+        [path] { return photolibrary::PhotoImageLoader::load(path); });
+}
+
+// Replaces a menu that may be on screen, or running the action that led here, without
+// destroying it under its own feet.
+void replaceMenu(QPointer<ShareMenu> &menu, ShareMenu *replacement)
+{
+    if (menu)
+        menu->deleteLater();
+    menu = replacement;
+}
+
 PSPhotostreamEntity::Pointer makeShowMoreEntity()
 {
     auto entity = PSPhotostreamEntity::withPath(QStringLiteral(":/browser/ShowMore.png"));
@@ -76,6 +99,7 @@ MainWindowController::MainWindowController(const Services &services, QObject *pa
         if (m_scanProgress)
             m_scanProgress->setLoadedOfItems(m_progress.first, m_progress.second);
     }))
+    , m_sharingDelegate(std::make_unique<PhotoSharingDelegate>())
 {
     m_paging.setPageSize(LibraryPaging::pageSizeForInitialPhotoNumber(
         m_services.defaults.integerForKey(BrowserDefaults::initialPhotoNumber())));
@@ -386,6 +410,97 @@ void MainWindowController::cellWasDoubleClickedAtIndex(PSImageBrowserView *, qui
     showPreview();
 }
 
+void MainWindowController::cellWasRightClickedAtIndex(PSImageBrowserView *view, quint64 index,
+                                                      const QPoint &globalPosition)
+{
+    QList<QUrl> paths;
+    QList<platform::SharingItem> entities;
+    // A photo whose file cannot be read as an image is left out.
+    const auto add = [&](quint64 at) {
+        const PSPhotostreamEntity::Pointer entity = itemAtIndex(view, at);
+        if (!entity || entity->isMetaEntity() ||
+            !photolibrary::PhotoImageLoader::displaySize(entity->path()))
+            return;
+        paths << QUrl::fromLocalFile(entity->path());
+        entities << sharingItemForPhoto(entity->path());
+    };
+    const QList<quint64> selection = view->selectionIndexes();
+    if (selection.contains(index)) {
+        for (const quint64 selected : selection)
+            add(selected);
+    } else {
+        add(index);
+    }
+    if (paths.isEmpty())
+        return;
+    replaceMenu(m_contextMenu, makeShareMenu(paths, entities));
+    popUpMenu(*m_contextMenu, globalPosition);
+}
+
+void MainWindowController::popUpMenu(ShareMenu &menu, const QPoint &position)
+{
+    QPalette palette = QApplication::palette();
+    if (m_services.appearance.applicationIsOnTheDarkSide()) {
+        // The window's dark look, a shade lighter so the menu and its separators stand out from
+        // the black grid, with headings and other disabled items dimmed.
+        palette = m_window->palette();
+        palette.setColor(QPalette::Window, QColor(46, 46, 49));
+        palette.setColor(QPalette::Base, QColor(40, 40, 43));
+        for (const QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(QPalette::Disabled, role, QColor(125, 125, 130));
+    }
+    menu.setPalette(palette);
+    menu.popup(position);
+}
+
+ShareMenu *MainWindowController::makeShareMenu(const QList<QUrl> &paths,
+                                               const QList<platform::SharingItem> &entities)
+{
+    const ShareMenu::Services services{
+        m_services.center,
+        m_services.distributedCenter,
+        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+        m_services.sharingServices,
+        m_services.applications,
+    };
+    ShareMenu *menu = ShareMenu::menuForItems(paths, services, m_window.get()).release();
+    menu->setSharingServiceDelegate(m_sharingDelegate.get());
+    menu->setSharingServicePickerDelegate(m_sharingDelegate.get());
+    menu->setEntities(entities);
+    menu->layout();
+    return menu;
+}
+
+ShareMenu *MainWindowController::contextMenu() const
+{
+    return m_contextMenu;
+}
+
+ShareMenu *MainWindowController::shareMenuForCurrent() const
+{
+    return m_shareMenuForCurrent;
+}
+
+void MainWindowController::popUpShareMenuForCurrent(QObject *anchor)
+{
+    // The share button acts on its press: the menu opens once the press has been handled, and
+    // without a loop of its own, so the button comes back up and the bar keeps reacting.
+    QPointer<QWidget> anchorView = qobject_cast<QWidget *>(anchor);
+    QTimer::singleShot(0, this, [this, anchorView] {
+        ShareMenu *menu = m_shareMenuForCurrent;
+        if (!menu || !m_previewShown)
+            return;
+        // The release of the press goes to the menu, so the button is let up here.
+        if (auto *button = qobject_cast<QAbstractButton *>(anchorView.data()))
+            button->setDown(false);
+        const QPoint at = anchorView ? anchorView->mapToGlobal(QPoint(0, 0)) -
+                                           QPoint(0, menu->sizeHint().height() + 4)
+                                     : QCursor::pos();
+        popUpMenu(*menu, at);
+    });
+}
+
 void MainWindowController::userDidDoubleClick(const QMouseEvent &)
 {
     hidePreview();
@@ -513,6 +628,10 @@ void MainWindowController::updatePreviewedImage()
     m_view->imageBrowserView()->setSelectionIndexes({quint64(std::max(m_previewedIndex, 0))},
                                                     false);
     m_view->fullImage()->setImage(image);
+    replaceMenu(m_shareMenuForCurrent, entity && !image.isNull()
+                                           ? makeShareMenu({QUrl::fromLocalFile(entity->path())},
+                                                           {sharingItemForPhoto(entity->path())})
+                                           : nullptr);
 }
 
 void MainWindowController::showPreview()
@@ -612,6 +731,9 @@ void MainWindowController::activateApplication()
 void MainWindowController::handleEvent(qint32 code, const QVariant &object)
 {
     switch (code) {
+    case SharePreviewedPhoto:
+        popUpShareMenuForCurrent(object.value<QObject *>());
+        break;
     case ShowNextPhoto:
         showNextPhoto();
         break;

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -21,7 +22,10 @@ namespace photolibrary {
 class PSPhotostreamAccess;
 }
 namespace platform {
+class ApplicationRegistry;
 class DistributedNotificationCenter;
+class SharingItem;
+class SharingServiceRegistry;
 class Workspace;
 } // namespace platform
 
@@ -33,7 +37,9 @@ class InstructionViewController;
 class MainWindowView;
 class NewPhotoAnnouncer;
 class NotificationCenter;
+class PhotoSharingDelegate;
 class QRVTheDarkSide;
+class ShareMenu;
 class FrameCoalescer;
 class ScanProgressViewController;
 class UserDefaults;
@@ -73,6 +79,10 @@ public:
         std::function<void(int count)> refreshWidgetFeed;
         // Where the agent's news arrives; none in a process without a session bus.
         platform::DistributedNotificationCenter *distributedCenter = nullptr;
+        // The sharing services and applications the photo menu offers; none leaves its section
+        // with the heading alone.
+        platform::SharingServiceRegistry *sharingServices = nullptr;
+        const platform::ApplicationRegistry *applications = nullptr;
     };
 
     // Builds the window (not shown yet) and starts the library: the first two pages are asked
@@ -155,6 +165,14 @@ public:
 
     // PSImageBrowserDelegate
     void cellWasDoubleClickedAtIndex(PSImageBrowserView *view, quint64 index) override;
+    // Pops up the photo menu for the clicked photo, or for the selection when it holds the photo.
+    void cellWasRightClickedAtIndex(PSImageBrowserView *view, quint64 index,
+                                    const QPoint &globalPosition) override;
+
+    // The photo menu of the last right click, and the one for the previewed photo (rebuilt when
+    // the previewed photo changes; none when its file cannot be read).
+    ShareMenu *contextMenu() const;
+    ShareMenu *shareMenuForCurrent() const;
 
     // DragDropImageViewDelegate: a double click on the previewed photo closes the preview.
     void userDidDoubleClick(const QMouseEvent &event) override;
@@ -173,6 +191,13 @@ private:
     void setUp();
     void startLibrary();
     void handleEvent(qint32 code, const QVariant &object);
+    // A photo menu for the files and images, laid out; owned by the window.
+    ShareMenu *makeShareMenu(const QList<QUrl> &paths,
+                             const QList<platform::SharingItem> &entities);
+    void popUpShareMenuForCurrent(QObject *anchor);
+    // Pops the menu up at `position`, in the system's look (menus follow the system, not the
+    // window, which is always dark in the preview).
+    void popUpMenu(ShareMenu &menu, const QPoint &position);
     void showNextPhoto();
     void showPreviousPhoto();
     void openPreviewOrShowMore();
@@ -208,6 +233,9 @@ private:
     std::unique_ptr<ScanProgressViewController> m_scanProgress;
     std::unique_ptr<InstructionViewController> m_instructions;
     std::unique_ptr<EmptyPhotostreamViewController> m_emptyPanel;
+    std::unique_ptr<PhotoSharingDelegate> m_sharingDelegate;
+    QPointer<ShareMenu> m_contextMenu;
+    QPointer<ShareMenu> m_shareMenuForCurrent;
 };
 
 } // namespace browser

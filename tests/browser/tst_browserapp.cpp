@@ -4,9 +4,12 @@
 // browser's services exist once per process.
 #include "common/PhotoFactory.h"
 
+#include "FakePortal.h"
+
 #include "browser/app/AppDelegate.h"
 #include "browser/app/BrowserApplication.h"
 #include "browser/app/SystemRegistration.h"
+#include "browser/appearance/QRVTheDarkSide.h"
 #include "browser/commands/SingleInstance.h"
 #include "browser/export/HideConfirmation.h"
 #include "browser/grid/PSImageBrowserView.h"
@@ -19,6 +22,7 @@
 #include "browser/preview/PreviewOverlayController.h"
 #include "browser/settings/BrowserDefaults.h"
 #include "browser/settings/UserDefaults.h"
+#include "browser/sharemenu/ShareMenu.h"
 #include "browser/status/EULAWindowController.h"
 #include "browser/status/EmptyPhotostreamViewController.h"
 #include "browser/status/InstructionViewController.h"
@@ -53,6 +57,7 @@
 #include <QTimer>
 
 #include <sqlite3.h>
+#include <functional>
 
 using namespace browser;
 
@@ -139,6 +144,8 @@ private slots:
     void hidingAsksThenNoLonger();
     void viewMenuChoosesTheLargeSize();
     void resetBringsHiddenPhotosBack();
+    void contextMenuOpensTheSelectionWithAnApplication();
+    void contextMenuFollowsTheDarkLook();
 
 private:
     QString photoFolder() const
@@ -160,6 +167,15 @@ private:
     }
     PSImageBrowserView &grid() const { return *controller().view()->imageBrowserView(); }
     QString fileNameAt(quint64 index) const;
+    QString recorderOutput() const { return m_home + QStringLiteral("/opened.txt"); }
+    // Pops up the photo menu of the grid with a real right click at the item, and waits for it.
+    ShareMenu *rightClickItem(quint64 index);
+    // Saves the screen with the menu that `popUp` opened, in the look of the moment; the menu.
+    ShareMenu *saveMenuScreenshot(const QString &name, const std::function<ShareMenu *()> &popUp);
+    // Twelve photos in the grid of the real window.
+    void showPhotosInTheGrid();
+    // Clicks the preview's share button; its menu, once open with the button up again.
+    ShareMenu *popUpPreviewMenu();
     void runAgent();
     // Photos 1 to `count` in the folder, the agreement accepted, the browser started and its
     // first page shown.
@@ -180,6 +196,30 @@ void TestBrowserApp::initTestCase()
     qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home + QStringLiteral("/no-system-data")));
     // The browser's desktop entry, as its start writes it from its bundle: the agent finds the
     // browser through it.
+    // An application for photos that records what it was asked to open, and the system's file
+    // types and icons without its applications; before anything reads the desktop's entries.
+    const QString recorder = m_home + QStringLiteral("/bin/photo-recorder");
+    QVERIFY(QDir().mkpath(m_home + QStringLiteral("/bin")));
+    QFile script(recorder);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n/usr/bin/printf '%s\\n' \"$@\" > \"$HOME/opened.partial\"\n"
+                 "/bin/mv \"$HOME/opened.partial\" \"$HOME/opened.txt\"\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString applications = m_home + QStringLiteral("/.local/share/applications");
+    QVERIFY(QDir().mkpath(applications));
+    QFile recorderEntry(applications + QStringLiteral("/photo-recorder.desktop"));
+    QVERIFY(recorderEntry.open(QIODevice::WriteOnly));
+    recorderEntry.write(
+        "[Desktop Entry]\nType=Application\nName=Photo Recorder\nIcon=image-x-generic\n"
+        "MimeType=image/jpeg;image/png;\nExec=" +
+        QFile::encodeName(recorder) + " %F\n");
+    recorderEntry.close();
+    QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"),
+                        m_home + QStringLiteral("/.local/share/mime")));
+    QVERIFY(QFile::link(QStringLiteral("/usr/share/icons"),
+                        m_home + QStringLiteral("/.local/share/icons")));
+
     const QString bundle = QStringLiteral(GLIMMERFOLD_BUNDLE);
     QVERIFY(
         platform::DesktopIntegration::create()->install(SystemRegistration::browserEntry(bundle)));
@@ -598,6 +638,109 @@ void TestBrowserApp::resetBringsHiddenPhotosBack()
     saveScreenshot(QStringLiteral("after-reset-restart"));
     restarted.terminate();
     QVERIFY(restarted.waitForFinished(10000));
+ShareMenu *TestBrowserApp::rightClickItem(quint64 index)
+{
+    QWidget *window = controller().window();
+    const QPoint at = grid().viewport()->mapTo(window, grid().itemFrameAtIndex(index).center());
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
+    if (!QTest::qWaitFor(
+            [&] { return controller().contextMenu() && controller().contextMenu()->isVisible(); }))
+        return nullptr;
+    return controller().contextMenu();
+}
+
+ShareMenu *TestBrowserApp::saveMenuScreenshot(const QString &name,
+                                              const std::function<ShareMenu *()> &popUp)
+{
+    ShareMenu *menu = popUp();
+    if (!menu || !QTest::qWaitForWindowExposed(menu))
+        return nullptr;
+    QTest::qWait(300); // painted, thumbnails in sight
+    const bool dark = QRVTheDarkSide::shared().applicationIsOnTheDarkSide();
+    saveScreenshot(name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+    menu->hide();
+    return menu;
+}
+
+void TestBrowserApp::showPhotosInTheGrid()
+{
+    acceptAgreementAndInstructions();
+    QDir().mkpath(photoFolder());
+    for (int n = 1; n <= 12; ++n)
+        addPhoto(n);
+    startBrowser();
+    MainWindowController &window = controller();
+    window.window()->resize(1100, 760);
+    QTRY_COMPARE_WITH_TIMEOUT(grid().model()->rowCount(), 12, 30000);
+    QTRY_VERIFY(window.window()->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window.window()));
+}
+
+ShareMenu *TestBrowserApp::popUpPreviewMenu()
+{
+    QAbstractButton *share = controller().view()->previewOverlayController()->shareItemButton();
+    QTest::mouseClick(share, Qt::LeftButton);
+    ShareMenu *current = controller().shareMenuForCurrent();
+    return current && QTest::qWaitFor([&] { return current->isVisible(); }) && !share->isDown()
+               ? current
+               : nullptr;
+}
+
+void TestBrowserApp::contextMenuOpensTheSelectionWithAnApplication()
+{
+    // The light look, as the desktop's portal says.
+    PortalOnBus portal(QVariant(0u));
+    showPhotosInTheGrid();
+    MainWindowController &window = controller();
+
+    // A real right click on the second of two selected photos covers both.
+    grid().setSelectionIndexes({0, 1}, false);
+    QVERIFY(
+        saveMenuScreenshot(QStringLiteral("context-menu-grid"), [&] { return rightClickItem(1); }));
+    ShareMenu *menu = rightClickItem(1);
+    QVERIFY(menu);
+    const QString newest = window.itemAtIndex(&grid(), 0)->path();
+    const QString second = window.itemAtIndex(&grid(), 1)->path();
+    QCOMPARE(menu->paths(),
+             (QList<QUrl>{QUrl::fromLocalFile(newest), QUrl::fromLocalFile(second)}));
+    QAction *recorder = nullptr;
+    for (QAction *item : menu->actions()) {
+        if (item->text() == QLatin1String("Photo Recorder"))
+            recorder = item;
+    }
+    QVERIFY(recorder);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(recorder).center());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recorderOutput()), 20000);
+    QFile opened(recorderOutput());
+    QVERIFY(opened.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(opened.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{newest, second}));
+
+    // The preview's share button pops up the menu of the previewed photo, and is up again.
+    window.cellWasDoubleClickedAtIndex(&grid(), 0);
+    QVERIFY(window.previewCurrentlyIsShown());
+    QVERIFY(saveMenuScreenshot(QStringLiteral("context-menu-preview"),
+                               [&] { return popUpPreviewMenu(); }));
+}
+
+void TestBrowserApp::contextMenuFollowsTheDarkLook()
+{
+    PortalOnBus portal(QVariant(1u));
+    showPhotosInTheGrid();
+    QVERIFY(QRVTheDarkSide::shared().applicationIsOnTheDarkSide());
+    grid().setSelectionIndexes({0, 1}, false);
+    ShareMenu *menu =
+        saveMenuScreenshot(QStringLiteral("context-menu-grid"), [&] { return rightClickItem(1); });
+    QVERIFY(menu);
+    QVERIFY(menu->palette().color(QPalette::Window).lightness() < 80);
+    QVERIFY(menu->palette().color(QPalette::Disabled, QPalette::Text) !=
+            menu->palette().color(QPalette::Active, QPalette::Text));
+
+    controller().cellWasDoubleClickedAtIndex(&grid(), 0);
+    menu = saveMenuScreenshot(QStringLiteral("context-menu-preview"),
+                              [&] { return popUpPreviewMenu(); });
+    QVERIFY(menu);
+    QVERIFY(menu->palette().color(QPalette::Window).lightness() < 80);
 }
 
 QTEST_MAIN(TestBrowserApp)

@@ -11,9 +11,12 @@
 #include "browser/mainwindow/MainWindowController.h"
 #include "browser/mainwindow/MainWindowView.h"
 #include "browser/preview/DragDropImageView.h"
+#include "browser/preview/PreviewControlBar.h"
+#include "browser/preview/PreviewOverlayController.h"
 #include "browser/settings/BrowserDefaults.h"
 #include "browser/settings/UserDefaults.h"
 #include "browser/settings/UserDefaultsController.h"
+#include "browser/sharemenu/ShareMenu.h"
 #include "browser/status/ScanProgressViewController.h"
 #include "browser/window/GFAppWindow.h"
 #include "common/PhotoFactory.h"
@@ -21,6 +24,8 @@
 #include "persistence/SQLiteInstanceManager.h"
 #include "photolibrary/PSPhotostreamAccess.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -195,6 +200,8 @@ private slots:
     void liveReloadAtTheTopShowsNewPhotosFirst();
     void lockedDatabaseLeavesTheWindowResponsive();
     void vanishingPhotoFolderEmptiesTheGrid();
+    void rightClickMenuCoversTheSelectionOrTheClickedPhoto();
+    void shareButtonPopsTheMenuWithoutHoldingTheBar();
     void screenshots_data();
     void screenshots();
 };
@@ -539,6 +546,96 @@ void TestMainWindowController::vanishingPhotoFolderEmptiesTheGrid()
     controller.handleDistributedNotification(QStringLiteral("GlimmerfoldNewEntitiesAvailable"));
     QTRY_VERIFY(controller.emptyPanelIsShown());
     QCOMPARE(f.items(), quint64(0));
+}
+
+void TestMainWindowController::rightClickMenuCoversTheSelectionOrTheClickedPhoto()
+{
+    Fixture f;
+    MainWindowController &controller = f.startWithIndexedPhotos(5);
+    QVERIFY(f.settle(5));
+    QTRY_COMPARE(f.items(), quint64(5));
+    const auto pathAt = [&](quint64 index) {
+        return QUrl::fromLocalFile(controller.itemAtIndex(&f.grid(), index)->path());
+    };
+    const auto hideTitle = [&] { return controller.contextMenu()->hideItem()->text(); };
+
+    // A click inside the selection covers the whole selection, in index order.
+    f.grid().setSelectionIndexes({3, 1}, false);
+    controller.cellWasRightClickedAtIndex(&f.grid(), 3, QPoint(40, 40));
+    QVERIFY(controller.contextMenu());
+    QCOMPARE(controller.contextMenu()->paths(), (QList<QUrl>{pathAt(1), pathAt(3)}));
+    QCOMPARE(controller.contextMenu()->entities().size(), 2);
+    QCOMPARE(hideTitle(), QStringLiteral("Hide Photos"));
+    QTRY_VERIFY(controller.contextMenu()->isVisible());
+    controller.contextMenu()->hide();
+
+    // A click outside it covers the clicked photo alone; the selection stays.
+    controller.cellWasRightClickedAtIndex(&f.grid(), 4, QPoint(40, 40));
+    QCOMPARE(controller.contextMenu()->paths(), QList<QUrl>{pathAt(4)});
+    QCOMPARE(hideTitle(), QStringLiteral("Hide Photo"));
+    QCOMPARE(f.grid().selectionIndexes(), (QList<quint64>{1, 3}));
+    controller.contextMenu()->hide();
+
+    // A photo whose file is no image any more is left out; alone, it gets no menu.
+    QFile broken(pathAt(0).toLocalFile());
+    QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("not a photo");
+    broken.close();
+    f.grid().setSelectionIndexes({0, 2}, false);
+    controller.cellWasRightClickedAtIndex(&f.grid(), 0, QPoint(40, 40));
+    QCOMPARE(controller.contextMenu()->paths(), QList<QUrl>{pathAt(2)});
+    controller.contextMenu()->hide();
+    QPointer<ShareMenu> previous = controller.contextMenu();
+    f.grid().clearSelection();
+    controller.cellWasRightClickedAtIndex(&f.grid(), 0, QPoint(40, 40));
+    QCOMPARE(controller.contextMenu(), previous.data());
+    QVERIFY(!controller.contextMenu()->isVisible());
+}
+
+void TestMainWindowController::shareButtonPopsTheMenuWithoutHoldingTheBar()
+{
+    Fixture f;
+    MainWindowController &controller = f.startWithIndexedPhotos(3);
+    QVERIFY(f.settle(3));
+    QTRY_COMPARE(f.items(), quint64(3));
+    controller.show();
+    controller.cellWasDoubleClickedAtIndex(&f.grid(), 0);
+    QVERIFY(controller.previewCurrentlyIsShown());
+    const QString newest = controller.itemAtIndex(&f.grid(), 0)->path();
+    QVERIFY(controller.shareMenuForCurrent());
+    QCOMPARE(controller.shareMenuForCurrent()->paths(), QList<QUrl>{QUrl::fromLocalFile(newest)});
+
+    // The press returns at once; the menu opens afterwards, the button back up.
+    PreviewOverlayController *bar = controller.view()->previewOverlayController();
+    QAbstractButton *share = bar->shareItemButton();
+    // Heard after the bar's own handler has returned from the press.
+    bool handlerReturned = false;
+    connect(share, &QAbstractButton::pressed, this, [&] { handlerReturned = true; });
+    bool blocked = false;
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    connect(&stuck, &QTimer::timeout, this, [&] {
+        // Runs inside the press only if the handler sits in a loop of its own.
+        blocked = !handlerReturned;
+        if (blocked && QApplication::activePopupWidget())
+            QApplication::activePopupWidget()->close();
+    });
+    stuck.start(0);
+    QTest::mousePress(share, Qt::LeftButton);
+    QVERIFY(handlerReturned);
+    QVERIFY(!blocked);
+    stuck.stop();
+    ShareMenu *menu = controller.shareMenuForCurrent();
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(!share->isDown());
+    QTest::mouseRelease(menu, Qt::LeftButton, {}, QPoint(-5, -5));
+    menu->hide();
+
+    // The bar goes on reacting: next moves on, and the menu follows the previewed photo.
+    QTest::mouseClick(bar->nextItemButton(), Qt::LeftButton);
+    QCOMPARE(controller.currentlyPreviewedItemIndex(), 1);
+    QCOMPARE(controller.shareMenuForCurrent()->paths(),
+             QList<QUrl>{QUrl::fromLocalFile(controller.itemAtIndex(&f.grid(), 1)->path())});
 }
 
 void TestMainWindowController::screenshots_data()
