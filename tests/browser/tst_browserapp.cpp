@@ -638,6 +638,8 @@ void TestBrowserApp::resetBringsHiddenPhotosBack()
     saveScreenshot(QStringLiteral("after-reset-restart"));
     restarted.terminate();
     QVERIFY(restarted.waitForFinished(10000));
+}
+
 ShareMenu *TestBrowserApp::rightClickItem(quint64 index)
 {
     QWidget *window = controller().window();
