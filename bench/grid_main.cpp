@@ -1,5 +1,6 @@
 #include "GridBenchmarks.h"
 #include "MainWindowBenchmarks.h"
+#include "PreviewBenchmarks.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -8,8 +9,8 @@
 
 #include <cstdio>
 
-// Prints the image grid's and the main window's benchmark figures, one per line. Options: --items N
-// (default 10000).
+// Prints the image grid's, the main window's and the preview's benchmark figures, one per line.
+// Options: --items N (default 10000).
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -31,5 +32,7 @@ int main(int argc, char *argv[])
     QDir(work.path()).mkpath(QStringLiteral("mainwindow"));
     GridBenchmarks::run(QDir(work.path()).filePath(QStringLiteral("grid")), count);
     MainWindowBenchmarks::run(QDir(work.path()).filePath(QStringLiteral("mainwindow")), count);
+    QDir(work.path()).mkpath(QStringLiteral("preview"));
+    PreviewBenchmarks::run(QDir(work.path()).filePath(QStringLiteral("preview")));
     return 0;
 }
