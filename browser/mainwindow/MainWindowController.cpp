@@ -724,6 +724,8 @@ void MainWindowController::showNextPhoto()
         m_reload->request();
         m_services.photostream.loadNextNumberOfEntities(qint64(m_paging.pageSize()) * 2);
         m_previewedIndex = qint32(std::min(candidate, loaded - 1));
+        // The grid takes in the larger page first, so that it can select the photo shown.
+        m_reload->flush();
     }
     updatePreviewedImage();
 }

@@ -407,6 +407,8 @@ void TestMainWindowController::previewSteps()
     f.post(ShowNextPhoto);
     QCOMPARE(controller.currentlyPreviewedItemIndex(), 50);
     QCOMPARE(controller.countShownPhotostreamItems(), 60);
+    // The grid has taken in the larger page and selects the photo shown.
+    QCOMPARE(f.grid().selectionIndexes(), QList<quint64>{50});
     controller.cellWasDoubleClickedAtIndex(&f.grid(), 59);
     f.post(ShowNextPhoto);
     QCOMPARE(controller.currentlyPreviewedItemIndex(), 59);
@@ -747,19 +749,23 @@ void TestMainWindowController::previewScreenshots()
     f.source->setDark(dark);
     for (int n = 1; n <= 3; ++n) {
         // A landscape of sky, hills and sun, so the pictures show the photo's real proportions.
-        QImage photo(1800, 1200, QImage::Format_RGB32);
+        // Photo 2 stands upright, to show the dark layer beside it.
+        QImage photo = n == 2 ? QImage(1200, 1800, QImage::Format_RGB32)
+                              : QImage(1800, 1200, QImage::Format_RGB32);
+        const int w = photo.width();
+        const int h = photo.height();
         QPainter painter(&photo);
-        QLinearGradient sky(0, 0, 0, 800);
+        QLinearGradient sky(0, 0, 0, h * 2 / 3);
         sky.setColorAt(0, QColor::fromHsv((200 + n * 20) % 360, 160, 230));
         sky.setColorAt(1, QColor(250, 220, 180));
         painter.fillRect(photo.rect(), sky);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 240, 200));
-        painter.drawEllipse(QPoint(1300, 350), 120, 120);
+        painter.drawEllipse(QPoint(w * 72 / 100, h * 29 / 100), h / 10, h / 10);
         painter.setBrush(QColor(60, 110 + n * 20, 70));
-        painter.drawEllipse(QRect(-400, 750, 1600, 900));
+        painter.drawEllipse(QRect(-w / 4, h * 62 / 100, w * 9 / 10, h * 3 / 4));
         painter.setBrush(QColor(40, 90 + n * 20, 60));
-        painter.drawEllipse(QRect(700, 820, 1600, 900));
+        painter.drawEllipse(QRect(w * 4 / 10, h * 68 / 100, w * 9 / 10, h * 3 / 4));
         painter.end();
         QVERIFY(PhotoFactory::writeBytes(f.addPhoto(n), PhotoFactory::jpegBytes(photo, {})));
     }
@@ -771,7 +777,12 @@ void TestMainWindowController::previewScreenshots()
     controller.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(f.settle(3));
-    controller.cellWasDoubleClickedAtIndex(&f.grid(), 1);
+    // The dark look shows the upright photo, the others a landscape.
+    quint64 index = 0;
+    while (f.fileNameAt(index) !=
+           (dark ? QStringLiteral("IMG_2.JPG") : QStringLiteral("IMG_3.JPG")))
+        QVERIFY(++index < 3);
+    controller.cellWasDoubleClickedAtIndex(&f.grid(), index);
     if (fullScreen) {
         window.showFullScreen();
         QTRY_VERIFY(window.isFullScreen());
