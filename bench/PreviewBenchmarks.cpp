@@ -46,8 +46,7 @@ struct PreviewWindow
         window->show();
         spinUntil([&] {
             return library.numberOfLoadedEntities() >= quint64(std::min(photos, 100)) &&
-                   !library.loading() &&
-                   window->view()->imageBrowserView()->model()->rowCount() > 0;
+                   !library.loading() && window->countShownPhotostreamItems() > 0;
         });
     }
     ~PreviewWindow() { window.reset(); }
@@ -56,6 +55,8 @@ struct PreviewWindow
     void open(quint64 index)
     {
         window->cellWasDoubleClickedAtIndex(window->view()->imageBrowserView(), index);
+        if (!window->previewCurrentlyIsShown())
+            qFatal("the preview did not open");
         spinUntil([&] { return !presenter().isDecoding(); });
     }
     // One step to the next photo, waiting until its picture is in.
