@@ -1,6 +1,7 @@
 #include "MainWindowBenchmarks.h"
 
 #include "BenchReport.h"
+#include "MainWindowDesk.h"
 #include "SyntheticLibrary.h"
 
 #include "browser/appearance/QRVTheDarkSide.h"
@@ -36,74 +37,6 @@ using photolibrary::PSPhotostreamAccess;
 
 namespace {
 
-class LightScheme final : public platform::ColorSchemeSource
-{
-public:
-    bool prefersDark() const override { return false; }
-};
-
-class NoWorkspace final : public platform::Workspace
-{
-public:
-    QString absolutePathForAppBundleWithIdentifier(const QString &) const override { return {}; }
-    bool openURL(const QString &) const override { return true; }
-};
-
-class SilentAnnouncer final : public browser::NewPhotoAnnouncer
-{
-public:
-    bool isAvailable() const override { return false; }
-    void announceNewPhotos(quint64, const QImage &) override {}
-    void announceInitialScan() override {}
-    void removeDeliveredNotifications() override {}
-};
-
-// The services a main window needs, with stand-ins for the desktop.
-struct Desk
-{
-    explicit Desk(const QString &folder)
-        : defaults(QDir(folder).filePath(QStringLiteral("defaults.conf")))
-        , controller(defaults)
-        , appearance(std::make_shared<LightScheme>())
-    {
-        browser::BrowserDefaults::registerDefaults(defaults);
-        defaults.setBool(browser::BrowserDefaults::instructionsShown(), true);
-    }
-
-    MainWindowController::Services services(PSPhotostreamAccess &library)
-    {
-        return {library,   defaults,  controller, center, appearance,
-                workspace, announcer, {},         nullptr};
-    }
-
-    browser::UserDefaults defaults;
-    browser::UserDefaultsController controller;
-    browser::NotificationCenter center;
-    browser::QRVTheDarkSide appearance;
-    NoWorkspace workspace;
-    SilentAnnouncer announcer;
-};
-
-// Forgets the open database and the records in memory, as a new process starts.
-void startAsNewProcess(const QString &databasePath)
-{
-    persistence::SQLiteInstanceManager::sharedManager().closeDatabase();
-    persistence::SQLitePersistentObject::clearCache();
-    QFile::remove(databasePath);
-}
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 600000)
-{
-    QElapsedTimer timeout;
-    timeout.start();
-    while (!done()) {
-        if (timeout.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
-    return true;
-}
-
 bool visibleCellsSettled(const browser::PSImageBrowserView &view)
 {
     const auto [begin, end] = view.visibleItemRange();
@@ -117,8 +50,8 @@ bool visibleCellsSettled(const browser::PSImageBrowserView &view)
 
 // From a controller's creation over a stored library to its first grid with every thumbnail in
 // sight painted.
-double startToFirstPaintedGrid(Desk &desk, const QString &photoFolder, const QString &database,
-                               quint64 photos)
+double startToFirstPaintedGrid(MainWindowDesk &desk, const QString &photoFolder,
+                               const QString &database, quint64 photos)
 {
     persistence::SQLiteInstanceManager::sharedManager().closeDatabase();
     persistence::SQLitePersistentObject::clearCache();
@@ -147,7 +80,7 @@ void MainWindowBenchmarks::run(const QString &folder, int photos)
     const QString database = QDir(folder).filePath(QStringLiteral("index.sqlite3"));
     SyntheticLibrary::writeSmallPhotos(photoFolder, photos);
     BenchReport::figure(QStringLiteral("main window photos"), photos, QStringLiteral("photos"));
-    Desk desk(folder);
+    MainWindowDesk desk(folder);
 
     // First scan: the library alone, then the same under the main window and its progress sheet.
     // A scan before both warms the file cache for them alike.

@@ -1,5 +1,6 @@
 #include "GridBenchmarks.h"
 #include "MainWindowBenchmarks.h"
+#include "PreviewBenchmarks.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -8,8 +9,8 @@
 
 #include <cstdio>
 
-// Prints the image grid's and the main window's benchmark figures, one per line. Options: --items N
-// (default 10000).
+// Prints the image grid's, the main window's and the preview's benchmark figures, one per line.
+// Options: --items N (default 10000); --preview-only for the preview's figures alone.
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -19,6 +20,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption items(QStringLiteral("items"), QStringLiteral("Photos in the grid."),
                                    QStringLiteral("count"), QStringLiteral("10000"));
     parser.addOption(items);
+    const QCommandLineOption previewOnly(QStringLiteral("preview-only"),
+                                         QStringLiteral("Only the preview's figures."));
+    parser.addOption(previewOnly);
     parser.process(app);
 
     QTemporaryDir work;
@@ -29,7 +33,11 @@ int main(int argc, char *argv[])
     const int count = std::max(1, parser.value(items).toInt());
     QDir(work.path()).mkpath(QStringLiteral("grid"));
     QDir(work.path()).mkpath(QStringLiteral("mainwindow"));
-    GridBenchmarks::run(QDir(work.path()).filePath(QStringLiteral("grid")), count);
-    MainWindowBenchmarks::run(QDir(work.path()).filePath(QStringLiteral("mainwindow")), count);
+    if (!parser.isSet(previewOnly)) {
+        GridBenchmarks::run(QDir(work.path()).filePath(QStringLiteral("grid")), count);
+        MainWindowBenchmarks::run(QDir(work.path()).filePath(QStringLiteral("mainwindow")), count);
+    }
+    QDir(work.path()).mkpath(QStringLiteral("preview"));
+    PreviewBenchmarks::run(QDir(work.path()).filePath(QStringLiteral("preview")));
     return 0;
 }

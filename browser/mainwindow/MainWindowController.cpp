@@ -2,14 +2,20 @@
 
 #include "browser/appearance/QRVTheDarkSide.h"
 #include "browser/bus/EventCode.h"
+#include "browser/bus/TimerScheduler.h"
 #include "browser/grid/PSImageBrowserView.h"
 #include "browser/mainwindow/FrameCoalescer.h"
 #include "browser/mainwindow/GridViewState.h"
 #include "browser/mainwindow/MainWindowView.h"
 #include "browser/mainwindow/NewPhotoAnnouncer.h"
+#include "browser/mainwindow/PhotoWindowFit.h"
+#include "browser/mainwindow/WindowEventWatcher.h"
 #include "browser/preview/DragDropImageView.h"
+#include "browser/preview/OpacityAnimator.h"
 #include "browser/preview/PreviewControlBar.h"
+#include "browser/preview/PreviewControlsFader.h"
 #include "browser/preview/PreviewOverlayController.h"
+#include "browser/preview/PreviewPhotoPresenter.h"
 #include "browser/settings/BrowserDefaults.h"
 #include "browser/settings/UserDefaults.h"
 #include "browser/settings/UserDefaultsController.h"
@@ -24,11 +30,14 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/SharingItem.h"
 #include "platform/SystemLog.h"
+#include "toolkit/TitleBarView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
+#include <QPropertyAnimation>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTimer>
@@ -45,6 +54,14 @@ using photolibrary::PSPhotostreamEntity;
 namespace {
 
 const QString newEntitiesAvailable = QStringLiteral("GlimmerfoldNewEntitiesAvailable");
+
+// The preview's dark layer fades away over this time before it is hidden.
+constexpr std::chrono::milliseconds previewLayerFadeOut{300};
+// Fitting the window to the photo.
+constexpr int adaptPhotoSizeMilliseconds = 100;
+// The window's look while it is not the key window.
+constexpr qreal inactiveTitleOpacity = 0.6;
+constexpr qreal inactiveContentOpacity = 0.8;
 
 // The event codes the controller handles; 6 and 10 are never posted.
 constexpr qint32 subscribedCodes[] = {0, 1, 2, 3, 4, 5, 7, 6, 8, 9, 10, 11};
@@ -119,6 +136,8 @@ MainWindowController::~MainWindowController()
     m_view->imageBrowserView()->setDataSource(nullptr);
     m_view->imageBrowserView()->setDelegate(nullptr);
     m_view->fullImage()->setDelegate(nullptr);
+    // The window's last events, while it is destroyed, are none of the controller's business.
+    m_windowEvents->disconnect();
 }
 
 void MainWindowController::setUp()
@@ -145,6 +164,11 @@ void MainWindowController::setUp()
     image->setDelegate(this);
     image->setAllowDrop(false);
     image->setAllowDrag(false);
+    m_previewPhoto = new PreviewPhotoPresenter(image, this);
+    m_fader = new PreviewControlsFader({m_view->previewOverlayController()->view(),
+                                        m_window->titleBar(), m_window->yosemiteTitleView()},
+                                       TimerScheduler::shared(), this);
+    setUpWindowBehaviour();
 
     // A new page size applies to the next page that is shown or loaded.
     m_services.defaultsController.observe(
@@ -612,41 +636,39 @@ void MainWindowController::updatePreviewedImage()
 {
     const PSPhotostreamEntity::Pointer entity =
         shownEntityAt(quint64(std::max(m_previewedIndex, 0)));
-    QImage image;
-    if (entity) {
-        // Decoded at the size it is shown at (never larger than the photo itself), so a very large
-        // photo never costs its whole size in memory.
-        const QSize bounds = (m_view->size() * m_view->devicePixelRatioF()).expandedTo({64, 64});
-        if (const auto photoSize = photolibrary::PhotoImageLoader::displaySize(entity->path())) {
-            const QSize shown =
-                photoSize->width() > bounds.width() || photoSize->height() > bounds.height()
-                    ? photoSize->scaled(bounds, Qt::KeepAspectRatio)
-                    : *photoSize;
-            image = photolibrary::PhotoImageLoader::loadScaled(entity->path(), shown);
-        }
-    }
     m_view->imageBrowserView()->setSelectionIndexes({quint64(std::max(m_previewedIndex, 0))},
                                                     false);
-    m_view->fullImage()->setImage(image);
-    replaceMenu(m_shareMenuForCurrent, entity && !image.isNull()
-                                           ? makeShareMenu({QUrl::fromLocalFile(entity->path())},
-                                                           {sharingItemForPhoto(entity->path())})
-                                           : nullptr);
+    // Decoded in the background at the size it is shown at; an open preview keeps the previous
+    // photo in sight until this one is in.
+    m_previewPhoto->showPhoto(entity ? entity->path() : QString(), m_previewShown);
+    // With "AdaptWindowWidth" on, the window follows each photo the preview shows.
+    if (m_previewShown && m_services.defaults.boolForKey(BrowserDefaults::adaptWindowWidth()))
+        adaptPhotoSize();
+    // The share button's menu; a photo whose file cannot be read as an image gets none.
+    replaceMenu(m_shareMenuForCurrent,
+                entity && photolibrary::PhotoImageLoader::displaySize(entity->path())
+                    ? makeShareMenu({QUrl::fromLocalFile(entity->path())},
+                                    {sharingItemForPhoto(entity->path())})
+                    : nullptr);
 }
 
 void MainWindowController::showPreview()
 {
     m_view->previewOverlayController()->view()->show();
-    m_view->overlayWindowBackgroundView()->show();
-    m_view->overlayWindowBackgroundView()->raise();
+    QWidget *layer = m_view->overlayWindowBackgroundView();
+    OpacityAnimator::set(layer, 0.0);
+    layer->show();
+    layer->raise();
     m_view->previewOverlayController()->view()->raise();
-    m_view->overlayWindowBackgroundView()->setFocus();
+    OpacityAnimator::animate(layer, 1.0);
+    layer->setFocus();
     m_window->setAppearance(GFAppWindow::Appearance::VibrantDark);
     m_window->setMovableByWindowBackground(true);
     if (QWidget *title = m_window->yosemiteTitleView())
         title->hide();
     m_view->imageBrowserView()->hide();
     m_previewShown = true;
+    m_fader->setPreviewShown(true);
     m_window->updateTrafficLights();
 }
 
@@ -654,15 +676,100 @@ void MainWindowController::hidePreview()
 {
     m_view->previewOverlayController()->view()->hide();
     m_window->setMovableByWindowBackground(false);
-    m_view->overlayWindowBackgroundView()->hide();
-    if (QWidget *title = m_window->yosemiteTitleView())
-        title->show();
+    QWidget *layer = m_view->overlayWindowBackgroundView();
+    if (m_previewShown && layer->isVisibleTo(m_view)) {
+        OpacityAnimator::animate(layer, 0.0);
+        QPointer<MainWindowController> self(this);
+        TimerScheduler::shared().schedule(previewLayerFadeOut, this, [self] {
+            // A preview opened again meanwhile keeps its layer.
+            if (self && !self->m_previewShown)
+                self->m_view->overlayWindowBackgroundView()->hide();
+        });
+    } else if (!m_previewShown) {
+        layer->hide();
+    }
     if (!emptyPanelIsShown())
         m_view->imageBrowserView()->show();
     focusImageBrowserView();
+    m_fader->fadeInControls();
+    if (QWidget *title = m_window->yosemiteTitleView())
+        title->show();
     m_window->updateTrafficLights();
     m_previewShown = false;
+    m_fader->setPreviewShown(false);
     applySystemAppearance();
+}
+
+void MainWindowController::adaptPhotoSize()
+{
+    if (!m_previewShown || m_window->isFullScreen())
+        return;
+    const QRect frame = m_window->geometry();
+    const QScreen *screen = m_window->screen();
+    const QRect available = screen ? screen->availableGeometry() : frame;
+    const QRect fitted = PhotoWindowFit::fittedFrame(m_previewPhoto->photoSize(), frame, available);
+    if (fitted == frame)
+        return;
+    auto *animation = new QPropertyAnimation(m_window.get(), "geometry", m_window.get());
+    animation->setDuration(adaptPhotoSizeMilliseconds);
+    animation->setStartValue(frame);
+    animation->setEndValue(fitted);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MainWindowController::setUpWindowBehaviour()
+{
+    auto *watcher = m_windowEvents = new WindowEventWatcher(m_window.get());
+    connect(watcher, &WindowEventWatcher::fullScreenEntered, this, [this] {
+        windowWillEnterFullScreen();
+        // Did enter: the grid lays itself out for the new size.
+        setNeedsReload();
+    });
+    connect(watcher, &WindowEventWatcher::fullScreenExited, this, [this] {
+        windowWillExitFullScreen();
+        applySystemAppearance();
+    });
+    connect(watcher, &WindowEventWatcher::becameKey, this, [this] { windowKeyStateChanged(true); });
+    connect(watcher, &WindowEventWatcher::resignedKey, this,
+            [this] { windowKeyStateChanged(false); });
+    connect(watcher, &WindowEventWatcher::sheetBegan, m_fader,
+            &PreviewControlsFader::windowWillBeginSheet);
+    connect(watcher, &WindowEventWatcher::sheetEnded, m_fader,
+            &PreviewControlsFader::windowDidEndSheet);
+    connect(watcher, &WindowEventWatcher::resized, m_window.get(),
+            &GFAppWindow::updateTrafficLights);
+    connect(watcher, &WindowEventWatcher::pointerEntered, m_fader,
+            &PreviewControlsFader::mouseEntered);
+    connect(watcher, &WindowEventWatcher::pointerExited, m_fader,
+            &PreviewControlsFader::mouseExited);
+    connect(watcher, &WindowEventWatcher::pointerMoved, this, [this](const QPoint &position) {
+        m_fader->mouseMoved(m_view->mapFrom(m_window.get(), position));
+    });
+}
+
+void MainWindowController::windowWillEnterFullScreen()
+{
+    m_view->setPlainBlackBackground(true);
+    if (QWidget *title = m_window->yosemiteTitleView())
+        title->hide();
+    m_fader->setFullScreen(true);
+}
+
+void MainWindowController::windowWillExitFullScreen()
+{
+    m_fader->setFullScreen(false);
+    applySystemAppearance();
+    // The preview keeps its title hidden; controls faded in full screen come back.
+    if (QWidget *title = m_window->yosemiteTitleView(); title && !m_previewShown)
+        title->show();
+    if (m_previewShown)
+        m_fader->fadeInControls();
+}
+
+void MainWindowController::windowKeyStateChanged(bool key)
+{
+    OpacityAnimator::set(m_window->yosemiteTitleView(), key ? 1.0 : inactiveTitleOpacity);
+    OpacityAnimator::set(m_view, key ? 1.0 : inactiveContentOpacity);
 }
 
 void MainWindowController::updateImageScaling()
@@ -763,8 +870,10 @@ void MainWindowController::handleEvent(qint32 code, const QVariant &object)
     case HidePhotos:
         emit hidePhotosRequested(object);
         break;
+    case FitWindowToPhoto:
+        adaptPhotoSize();
+        break;
     default:
-        // Sharing and fitting the window to the photo come with the preview and its menu.
         break;
     }
 }
@@ -782,6 +891,8 @@ void MainWindowController::showNextPhoto()
         m_reload->request();
         m_services.photostream.loadNextNumberOfEntities(qint64(m_paging.pageSize()) * 2);
         m_previewedIndex = qint32(std::min(candidate, loaded - 1));
+        // The grid takes in the larger page first, so that it can select the photo shown.
+        m_reload->flush();
     }
     updatePreviewedImage();
 }

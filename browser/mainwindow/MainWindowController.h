@@ -11,8 +11,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QVariant>
 #include <QUrl>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -38,12 +38,15 @@ class MainWindowView;
 class NewPhotoAnnouncer;
 class NotificationCenter;
 class PhotoSharingDelegate;
+class PreviewControlsFader;
+class PreviewPhotoPresenter;
 class QRVTheDarkSide;
 class ShareMenu;
 class FrameCoalescer;
 class ScanProgressViewController;
 class UserDefaults;
 class UserDefaultsController;
+class WindowEventWatcher;
 
 // Owns the browser's main window and decides what it shows: the photo grid, fed page by page
 // from the photo library with a show-more tile after the shown photos, the status screens (scan
@@ -117,8 +120,15 @@ public:
     void hidePreview();
     void updatePreviewedImage();
     void updateImageScaling();
+    // Fits the window's width to the previewed photo's proportions, keeping its height and centre
+    // within the screen's available area; only while the preview is open and not in full screen.
+    void adaptPhotoSize();
     void makeDark();
     void makeAqua();
+    // The previewed photo's picture, decoded in the background.
+    PreviewPhotoPresenter *previewPhoto() const { return m_previewPhoto; }
+    // Fades the controls over the previewed photo.
+    PreviewControlsFader *controlsFader() const { return m_fader; }
 
     // The screens.
     void showScanProgressSheet();
@@ -204,6 +214,11 @@ private:
     void activateApplication();
     void focusImageBrowserView();
     void applySystemAppearance();
+    // The window delegate's part: full screen, key state, sheets and the pointer.
+    void setUpWindowBehaviour();
+    void windowWillEnterFullScreen();
+    void windowWillExitFullScreen();
+    void windowKeyStateChanged(bool key);
     void applyAppearanceToScreens();
     // Deferred steps wait until the first page, or every stored photo, is loaded.
     bool initialSetIsLoaded() const;
@@ -236,6 +251,9 @@ private:
     std::unique_ptr<PhotoSharingDelegate> m_sharingDelegate;
     QPointer<ShareMenu> m_contextMenu;
     QPointer<ShareMenu> m_shareMenuForCurrent;
+    PreviewPhotoPresenter *m_previewPhoto = nullptr;
+    PreviewControlsFader *m_fader = nullptr;
+    WindowEventWatcher *m_windowEvents = nullptr; // owned by the window
 };
 
 } // namespace browser

@@ -23,8 +23,21 @@ DragDropImageView::DragDropImageView(QWidget *parent)
 
 void DragDropImageView::setImage(const QImage &image)
 {
+    setImage(image, QSizeF());
+}
+
+void DragDropImageView::setImage(const QImage &image, const QSizeF &size)
+{
     m_image = image;
+    m_imageSize = size;
     update();
+}
+
+QSizeF DragDropImageView::imageSize() const
+{
+    if (m_image.isNull())
+        return {};
+    return m_imageSize.isEmpty() ? m_image.deviceIndependentSize() : m_imageSize;
 }
 
 void DragDropImageView::setImageScaling(ImageScaling scaling)
@@ -43,7 +56,7 @@ QRectF DragDropImageView::imageRect() const
 {
     if (m_image.isNull())
         return {};
-    QSizeF shown = m_image.deviceIndependentSize();
+    QSizeF shown = imageSize();
     const QSizeF box = size();
     const bool larger = shown.width() > box.width() || shown.height() > box.height();
     if (larger || m_scaling == ImageScaling::ProportionallyUpOrDown)
@@ -57,8 +70,7 @@ QRect DragDropImageView::standardFrameForWindow(const QWidget *window) const
     if (!window || m_image.isNull())
         return window ? window->frameGeometry() : QRect();
     const QSize frameExtra = window->frameGeometry().size() - window->geometry().size();
-    return {window->frameGeometry().topLeft(),
-            m_image.deviceIndependentSize().toSize() + frameExtra};
+    return {window->frameGeometry().topLeft(), imageSize().toSize() + frameExtra};
 }
 
 void DragDropImageView::paintEvent(QPaintEvent *)

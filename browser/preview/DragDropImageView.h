@@ -28,7 +28,12 @@ public:
     explicit DragDropImageView(QWidget *parent = nullptr);
 
     void setImage(const QImage &image);
+    // Shows `image` standing for a picture of `size` (a photo decoded smaller than its own size
+    // is still laid out as the photo); an empty size takes the image's own.
+    void setImage(const QImage &image, const QSizeF &size);
     QImage image() const { return m_image; }
+    // The size of the picture the image stands for.
+    QSizeF imageSize() const;
     ImageScaling imageScaling() const { return m_scaling; }
     void setImageScaling(ImageScaling scaling);
     // Where the image is drawn in the view now.
@@ -68,6 +73,7 @@ private:
     bool windowMovesByBackground() const;
 
     QImage m_image;
+    QSizeF m_imageSize;
     ImageScaling m_scaling = ImageScaling::ProportionallyDown;
     DragDropImageViewDelegate *m_delegate = nullptr;
     bool m_allowDrag = true;

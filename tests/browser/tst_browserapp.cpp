@@ -18,8 +18,10 @@
 #include "browser/menu/ApplicationReset.h"
 #include "browser/menu/MainMenuController.h"
 #include "browser/menu/PreferencesDialog.h"
+#include "browser/preview/DragDropImageView.h"
 #include "browser/preview/PreviewControlBar.h"
 #include "browser/preview/PreviewOverlayController.h"
+#include "browser/preview/PreviewPhotoPresenter.h"
 #include "browser/settings/BrowserDefaults.h"
 #include "browser/settings/UserDefaults.h"
 #include "browser/sharemenu/ShareMenu.h"
@@ -56,8 +58,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <sqlite3.h>
 #include <functional>
+#include <sqlite3.h>
 
 using namespace browser;
 
@@ -146,6 +148,7 @@ private slots:
     void resetBringsHiddenPhotosBack();
     void contextMenuOpensTheSelectionWithAnApplication();
     void contextMenuFollowsTheDarkLook();
+    void previewStepsPastTheShownPhotos();
 
 private:
     QString photoFolder() const
@@ -743,6 +746,58 @@ void TestBrowserApp::contextMenuFollowsTheDarkLook()
                               [&] { return popUpPreviewMenu(); });
     QVERIFY(menu);
     QVERIFY(menu->palette().color(QPalette::Window).lightness() < 80);
+}
+
+void TestBrowserApp::previewStepsPastTheShownPhotos()
+{
+    acceptAgreementAndInstructions();
+    QDir().mkpath(photoFolder());
+    for (int n = 1; n <= 120; ++n)
+        addPhoto(n);
+    startBrowser();
+    MainWindowController &window = controller();
+    window.window()->resize(1000, 700);
+    // A page of 50 shown, two pages loaded.
+    QTRY_COMPARE_WITH_TIMEOUT(quint64(grid().model()->rowCount()), quint64(51), 30000);
+    const auto previewedName = [&] { return QFileInfo(window.previewPhoto()->path()).fileName(); };
+    const auto press = [&](Qt::Key key, int times) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(window.window(), key);
+    };
+
+    // The photo before the last shown one, opened with Return.
+    grid().setSelectionIndexes({48}, false);
+    QTest::keyClick(window.window(), Qt::Key_Return);
+    QTRY_VERIFY(window.previewCurrentlyIsShown());
+    QCOMPARE(previewedName(), QStringLiteral("IMG_72.JPG"));
+    QTRY_VERIFY(!window.view()->fullImage()->image().isNull());
+
+    // Right past the last shown photo: the next page is shown and the step goes on.
+    press(Qt::Key_Right, 2);
+    QCOMPARE(window.currentlyPreviewedItemIndex(), 50);
+    QCOMPARE(previewedName(), QStringLiteral("IMG_70.JPG"));
+    QCOMPARE(window.countShownPhotostreamItems(), 100);
+    // The library loads what lies beyond, and stepping goes on into it to the very last photo.
+    QTRY_COMPARE_WITH_TIMEOUT(quint64(grid().model()->rowCount()), quint64(101), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.itemAtIndex(&grid(), 119), 30000);
+    press(Qt::Key_Right, 50);
+    QCOMPARE(window.currentlyPreviewedItemIndex(), 100);
+    QCOMPARE(window.countShownPhotostreamItems(), 120);
+    press(Qt::Key_Right, 30);
+    QCOMPARE(window.currentlyPreviewedItemIndex(), 119);
+    QCOMPARE(previewedName(), QStringLiteral("IMG_1.JPG"));
+    QTRY_VERIFY(!window.previewPhoto()->isDecoding());
+    QCOMPARE(grid().selectionIndexes(), QList<quint64>{119});
+    QTest::qWait(300); // the dark layer has faded in
+    saveScreenshot(QStringLiteral("preview-last-photo"));
+
+    // Left steps back; Escape closes and the grid returns with the photo selected.
+    press(Qt::Key_Left, 2);
+    QCOMPARE(window.currentlyPreviewedItemIndex(), 117);
+    QTest::keyClick(window.window(), Qt::Key_Escape);
+    QTRY_VERIFY(!window.previewCurrentlyIsShown());
+    QTRY_VERIFY(grid().isVisible());
+    QCOMPARE(grid().selectionIndexes(), QList<quint64>{117});
 }
 
 QTEST_MAIN(TestBrowserApp)

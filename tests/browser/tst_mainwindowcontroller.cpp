@@ -11,8 +11,11 @@
 #include "browser/mainwindow/MainWindowController.h"
 #include "browser/mainwindow/MainWindowView.h"
 #include "browser/preview/DragDropImageView.h"
+#include "browser/preview/OpacityAnimator.h"
 #include "browser/preview/PreviewControlBar.h"
+#include "browser/preview/PreviewControlsFader.h"
 #include "browser/preview/PreviewOverlayController.h"
+#include "browser/preview/PreviewPhotoPresenter.h"
 #include "browser/settings/BrowserDefaults.h"
 #include "browser/settings/UserDefaults.h"
 #include "browser/settings/UserDefaultsController.h"
@@ -26,9 +29,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QProcess>
+#include <QPropertyAnimation>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -202,8 +209,14 @@ private slots:
     void vanishingPhotoFolderEmptiesTheGrid();
     void rightClickMenuCoversTheSelectionOrTheClickedPhoto();
     void shareButtonPopsTheMenuWithoutHoldingTheBar();
+    void appearanceSwitchWaitsForThePreview();
+    void adaptPhotoSizeOnlyInAWindowedPreview();
+    void imageScalingFollowsThePreference();
+    void fullScreenSheetAndKeyLooks();
     void screenshots_data();
     void screenshots();
+    void previewScreenshots_data();
+    void previewScreenshots();
 };
 
 void TestMainWindowController::pageSizes_data()
@@ -401,6 +414,8 @@ void TestMainWindowController::previewSteps()
     f.post(ShowNextPhoto);
     QCOMPARE(controller.currentlyPreviewedItemIndex(), 50);
     QCOMPARE(controller.countShownPhotostreamItems(), 60);
+    // The grid has taken in the larger page and selects the photo shown.
+    QCOMPARE(f.grid().selectionIndexes(), QList<quint64>{50});
     controller.cellWasDoubleClickedAtIndex(&f.grid(), 59);
     f.post(ShowNextPhoto);
     QCOMPARE(controller.currentlyPreviewedItemIndex(), 59);
@@ -638,6 +653,133 @@ void TestMainWindowController::shareButtonPopsTheMenuWithoutHoldingTheBar()
              QList<QUrl>{QUrl::fromLocalFile(controller.itemAtIndex(&f.grid(), 1)->path())});
 }
 
+void TestMainWindowController::appearanceSwitchWaitsForThePreview()
+{
+    Fixture f;
+    MainWindowController &controller = f.startWithIndexedPhotos(3);
+    QVERIFY(f.settle(3));
+    MainWindowView &view = *controller.view();
+    GFAppWindow &window = *controller.window();
+    QVERIFY(!view.hasPlainBlackBackground());
+
+    // Dark while the preview is open: the window keeps its look until the preview closes.
+    controller.cellWasDoubleClickedAtIndex(&f.grid(), 0);
+    f.source->broadcast(true);
+    QVERIFY(!view.hasPlainBlackBackground());
+    f.post(ClosePreview);
+    QVERIFY(view.hasPlainBlackBackground());
+    QCOMPARE(window.appearance(), GFAppWindow::Appearance::VibrantDark);
+
+    // And back to light the same way.
+    controller.cellWasDoubleClickedAtIndex(&f.grid(), 1);
+    f.source->broadcast(false);
+    QVERIFY(view.hasPlainBlackBackground());
+    QCOMPARE(window.appearance(), GFAppWindow::Appearance::VibrantDark);
+    f.post(ClosePreview);
+    QVERIFY(!view.hasPlainBlackBackground());
+    QCOMPARE(window.appearance(), GFAppWindow::Appearance::Aqua);
+    // The dark layer goes once it has faded away.
+    QTRY_VERIFY(!view.overlayWindowBackgroundView()->isVisibleTo(&view));
+}
+
+void TestMainWindowController::adaptPhotoSizeOnlyInAWindowedPreview()
+{
+    Fixture f;
+    MainWindowController &controller = f.startWithIndexedPhotos(2); // 24 x 16 photos
+    QVERIFY(f.settle(2));
+    GFAppWindow &window = *controller.window();
+    window.setGeometry(100, 100, 500, 400);
+    controller.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect before = window.geometry();
+    const auto animations = [&] { return window.findChildren<QPropertyAnimation *>().size(); };
+
+    // Nothing with the preview closed, nor in full screen.
+    controller.adaptPhotoSize();
+    QCOMPARE(animations(), 0);
+    controller.cellWasDoubleClickedAtIndex(&f.grid(), 0);
+    window.showFullScreen();
+    QTRY_VERIFY(window.isFullScreen());
+    controller.adaptPhotoSize();
+    QCOMPARE(animations(), 0);
+    window.showNormal();
+    QTRY_VERIFY(!window.isFullScreen());
+    window.setGeometry(before);
+    QTRY_COMPARE(window.geometry(), before);
+
+    // 3 : 2 at 400 high is 600 wide, around the same centre.
+    controller.adaptPhotoSize();
+    QTRY_COMPARE(window.geometry(), QRect(before.x() - 50, before.y(), 600, 400));
+}
+
+void TestMainWindowController::imageScalingFollowsThePreference()
+{
+    Fixture f;
+    f.defaults.setBool(BrowserDefaults::scalePhotosUpDown(), false);
+    MainWindowController &controller = f.startWithIndexedPhotos(1); // a 24 x 16 photo
+    QVERIFY(f.settle(1));
+    controller.window()->resize(900, 600);
+    controller.show();
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+    DragDropImageView &image = *controller.view()->fullImage();
+    controller.cellWasDoubleClickedAtIndex(&f.grid(), 0);
+    QTRY_VERIFY(!image.image().isNull());
+    // Off: a photo smaller than the view keeps its own size; on: it fills the view.
+    QCOMPARE(image.imageRect().size(), QSizeF(24, 16));
+    f.defaultsController.setValueForKeyPath(
+        UserDefaultsController::keyPathForKey(BrowserDefaults::scalePhotosUpDown()), true);
+    QCOMPARE(image.imageRect().size(), QSizeF(image.width(), image.width() * 16.0 / 24));
+    f.defaultsController.setValueForKeyPath(
+        UserDefaultsController::keyPathForKey(BrowserDefaults::scalePhotosUpDown()), false);
+    QCOMPARE(image.imageRect().size(), QSizeF(24, 16));
+}
+
+void TestMainWindowController::fullScreenSheetAndKeyLooks()
+{
+    Fixture f;
+    MainWindowController &controller = f.startWithIndexedPhotos(2);
+    QVERIFY(f.settle(2));
+    GFAppWindow &window = *controller.window();
+    MainWindowView &view = *controller.view();
+    QWidget *title = window.yosemiteTitleView();
+    controller.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // Full screen is black without pattern and without the title, in the light look too.
+    window.showFullScreen();
+    QTRY_VERIFY(view.hasPlainBlackBackground());
+    QVERIFY(!title->isVisibleTo(&window));
+    controller.cellWasDoubleClickedAtIndex(&f.grid(), 0);
+
+    // A sheet keeps the controls in while it stands.
+    QDialog sheet(&window);
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.open();
+    QTRY_VERIFY(controller.controlsFader()->sheetSession());
+    sheet.close();
+    QTRY_VERIFY(!controller.controlsFader()->sheetSession());
+
+    // Back in a window the look waits, like any switch, until the preview closes; so does the
+    // title.
+    window.showNormal();
+    QTRY_VERIFY(!window.isFullScreen());
+    QVERIFY(view.hasPlainBlackBackground());
+    QVERIFY(!title->isVisibleTo(&window));
+    f.post(ClosePreview);
+    QVERIFY(!view.hasPlainBlackBackground());
+    QVERIFY(title->isVisibleTo(&window));
+
+    // Another window taking the keys dims the title and the content; coming back restores them.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_COMPARE(OpacityAnimator::targetOpacity(&view), 0.8);
+    QCOMPARE(OpacityAnimator::targetOpacity(title), 0.6);
+    window.activateWindow();
+    QTRY_COMPARE(OpacityAnimator::targetOpacity(&view), 1.0);
+    QCOMPARE(OpacityAnimator::targetOpacity(title), 1.0);
+}
+
 void TestMainWindowController::screenshots_data()
 {
     QTest::addColumn<bool>("dark");
@@ -681,6 +823,79 @@ void TestMainWindowController::screenshots()
     QVERIFY(controller.window()->grab().save(dir + QLatin1Char('/') +
                                              QString::fromLatin1(QTest::currentDataTag()) +
                                              QStringLiteral(".png")));
+}
+
+void TestMainWindowController::previewScreenshots_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<bool>("faded");
+    QTest::newRow("preview-light") << false << false << false;
+    QTest::newRow("preview-dark") << true << false << false;
+    QTest::newRow("preview-fullscreen-controls") << false << true << false;
+    QTest::newRow("preview-fullscreen-faded") << false << true << true;
+}
+
+// The preview as a person sees it, in the build tree's tests/artifacts/mainwindow.
+void TestMainWindowController::previewScreenshots()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, fullScreen);
+    QFETCH(bool, faded);
+    Fixture f;
+    f.source->setDark(dark);
+    for (int n = 1; n <= 3; ++n) {
+        // A landscape of sky, hills and sun, so the pictures show the photo's real proportions.
+        // Photo 2 stands upright, to show the dark layer beside it.
+        QImage photo = n == 2 ? QImage(1200, 1800, QImage::Format_RGB32)
+                              : QImage(1800, 1200, QImage::Format_RGB32);
+        const int w = photo.width();
+        const int h = photo.height();
+        QPainter painter(&photo);
+        QLinearGradient sky(0, 0, 0, h * 2 / 3);
+        sky.setColorAt(0, QColor::fromHsv((200 + n * 20) % 360, 160, 230));
+        sky.setColorAt(1, QColor(250, 220, 180));
+        painter.fillRect(photo.rect(), sky);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 240, 200));
+        painter.drawEllipse(QPoint(w * 72 / 100, h * 29 / 100), h / 10, h / 10);
+        painter.setBrush(QColor(60, 110 + n * 20, 70));
+        painter.drawEllipse(QRect(-w / 4, h * 62 / 100, w * 9 / 10, h * 3 / 4));
+        painter.setBrush(QColor(40, 90 + n * 20, 60));
+        painter.drawEllipse(QRect(w * 4 / 10, h * 68 / 100, w * 9 / 10, h * 3 / 4));
+        painter.end();
+        QVERIFY(PhotoFactory::writeBytes(f.addPhoto(n), PhotoFactory::jpegBytes(photo, {})));
+    }
+    f.scanAsAgent();
+    f.db.reopenAsNewProcess();
+    MainWindowController &controller = f.start();
+    GFAppWindow &window = *controller.window();
+    window.resize(1000, 680);
+    controller.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(f.settle(3));
+    // The dark look shows the upright photo, the others a landscape.
+    quint64 index = 0;
+    while (f.fileNameAt(index) !=
+           (dark ? QStringLiteral("IMG_2.JPG") : QStringLiteral("IMG_3.JPG")))
+        QVERIFY(++index < 3);
+    controller.cellWasDoubleClickedAtIndex(&f.grid(), index);
+    if (fullScreen) {
+        window.showFullScreen();
+        QTRY_VERIFY(window.isFullScreen());
+        // Without a window manager nothing resizes a full-screen window: do it as one would.
+        window.setGeometry(window.screen()->geometry());
+    }
+    QTRY_VERIFY(!controller.view()->fullImage()->image().isNull());
+    QTRY_VERIFY(!controller.previewPhoto()->isDecoding());
+    if (faded)
+        controller.controlsFader()->fadeOutControls();
+    QTest::qWait(500); // fades and the sharper picture for the new size
+    const QString dir = QStringLiteral(GLIMMERFOLD_ARTIFACTS_DIR) + QStringLiteral("/mainwindow");
+    QDir().mkpath(dir);
+    QVERIFY(window.grab().save(dir + QLatin1Char('/') +
+                               QString::fromLatin1(QTest::currentDataTag()) +
+                               QStringLiteral(".png")));
 }
 
 QTEST_MAIN(TestMainWindowController)
