@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <malloc.h>
+
 namespace agent {
 
 namespace {
@@ -234,6 +236,8 @@ void AgentDelegate::scanPassEnded()
         startScan();
         return;
     }
+    // A run may now wait long for its notification: what the scan freed goes back to the system.
+    malloc_trim(0);
     // The delayed notification and the feed still run for a moment.
     m_hold.take(settleLevel);
     m_settle.start(m_services.terminationDelay);

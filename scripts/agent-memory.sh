@@ -7,5 +7,5 @@ cd "$(dirname "$0")/.."
 
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-release --target glimmerfold_agent_bench Freshframes
-tests/with-private-home.sh dbus-run-session --config-file=tests/session-bus.conf -- \
-  build-release/bench/glimmerfold_agent_bench "$@"
+tests/with-private-home.sh dbus-run-session --config-file="$PWD/tests/session-bus.conf" -- \
+  "$PWD/build-release/bench/glimmerfold_agent_bench" "$@"
