@@ -2,6 +2,7 @@
 
 #include "agent/GFLaunchAgentHelper.h"
 #include "agent/GFUserNotificationHandler.h"
+#include "agent/PhotoFolderWatcher.h"
 #include "agent/TYSpotlightQuery.h"
 #include "photolibrary/GFCopyPhotostreamEntitiesHelper.h"
 #include "photolibrary/PhotoImageLoader.h"
@@ -9,7 +10,11 @@
 #include "platform/SystemLog.h"
 #include "platform/Workspace.h"
 
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
+
+#include <malloc.h>
 
 namespace agent {
 
@@ -17,6 +22,9 @@ namespace {
 
 const QString scanLevel = QStringLiteral("scan");
 const QString hostCheckLevel = QStringLiteral("host check");
+const QString settleLevel = QStringLiteral("settle");
+const QString notificationLevel = QStringLiteral("notification");
+const QString commandLevel = QStringLiteral("command");
 
 void log(const QString &line)
 {
@@ -43,6 +51,14 @@ AgentDelegate::Services AgentDelegate::standardServices()
     services.userNotifications = &GFUserNotificationHandler::sharedInstance();
     services.locations = photolibrary::PSPhotostreamAccess::Locations::standard();
     services.feedFolder = photolibrary::GFCopyPhotostreamEntitiesHelper::standardFeedFolder();
+    const QSettings preferences(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+            QStringLiteral("/me.tessaly.glimmerfold.conf"),
+        QSettings::IniFormat);
+    bool valid = false;
+    const qint64 seconds = preferences.value(notificationLifetimeKey()).toLongLong(&valid);
+    if (valid && seconds > 0)
+        services.notificationLifetime = std::chrono::seconds(std::min<qint64>(seconds, 24 * 3600));
     return services;
 }
 
@@ -52,6 +68,22 @@ AgentDelegate::AgentDelegate(Services services, QObject *parent)
 {
     log(QStringLiteral("glimmerfoldd starting (%1).").arg(QStringLiteral(__TIME__)));
     connect(&m_hold, &TerminationHold::released, this, &AgentDelegate::terminateWhenDone);
+    m_settle.setSingleShot(true);
+    connect(&m_settle, &QTimer::timeout, this, [this] { m_hold.release(settleLevel); });
+    m_notificationLifetime.setSingleShot(true);
+    connect(&m_notificationLifetime, &QTimer::timeout, this, [this] {
+        if (m_services.userNotifications)
+            m_services.userNotifications->removeStandingNotification();
+    });
+    if (GFUserNotificationHandler *handler = m_services.userNotifications) {
+        connect(handler, &GFUserNotificationHandler::standingNotificationEnded, this,
+                &AgentDelegate::onNotificationEnded);
+        // A click's command must reach the browser before the run ends.
+        connect(handler, &GFUserNotificationHandler::commandSending, this,
+                [this] { m_hold.take(commandLevel); });
+        connect(handler, &GFUserNotificationHandler::commandSent, this,
+                [this] { m_hold.release(commandLevel); });
+    }
 }
 
 AgentDelegate::~AgentDelegate()
@@ -65,8 +97,8 @@ AgentDelegate::~AgentDelegate()
 void AgentDelegate::applicationDidFinishLaunching()
 {
     m_services.distributedNotifications->post(QStringLiteral("GlimmerfoldScanWillStart"));
-    // A click on a notification of an earlier run reaches the browser through the desktop entry
-    // named in the notification, so a launch is always a folder change or the first load.
+    // A click reaches only a process that runs, and a run stays while its notification stands, so
+    // a launch is always a folder change or the first load, never a click.
     m_photostream = std::make_unique<photolibrary::PSPhotostreamAccess>(m_services.locations);
     m_photostream->setDelegate(this);
     // A run that ends between storing new photos and announcing them leaves this marker behind,
@@ -76,6 +108,11 @@ void AgentDelegate::applicationDidFinishLaunching()
                                              QStringLiteral(".unannounced"));
     m_feed = std::make_unique<photolibrary::GFCopyPhotostreamEntitiesHelper>(*m_photostream,
                                                                              m_services.feedFolder);
+    // Watching starts before the first scan, so that nothing written while it runs is missed.
+    m_watcher = std::make_unique<PhotoFolderWatcher>(m_photostream->photostreamDirectoryPath());
+    connect(m_watcher.get(), &PhotoFolderWatcher::changed, this, &AgentDelegate::onFolderChanged);
+    if (m_photostream->photostreamDirectoryExists())
+        m_watcher->start();
 
     m_hold.take(scanLevel);
     startScan();
@@ -85,31 +122,50 @@ void AgentDelegate::applicationDidFinishLaunching()
 
 void AgentDelegate::startScan()
 {
-    m_folderBeforeScan = FolderSnapshot::take(m_photostream->photostreamDirectoryPath());
+    m_folderChanged = false;
     m_photostream->scan();
+}
+
+void AgentDelegate::onFolderChanged()
+{
+    if (m_ending)
+        return;
+    if (m_hold.holds(scanLevel)) {
+        m_folderChanged = true; // scanned again once the current pass is over
+        return;
+    }
+    m_hold.take(scanLevel);
+    m_rescans = 0;
+    startScan();
 }
 
 void AgentDelegate::scanDidFinish(qint64 newEntities)
 {
     // With the announcement marker the library counts everything since the marker, over every
-    // scan of the run; without it each scan counts its own.
+    // scan until the announcement is done; without it each scan counts its own.
     m_newEntities =
         m_photostream->hasAnnouncementMarker() ? newEntities : m_newEntities + newEntities;
-    // The desktop starts the agent for changes directly in the photo folder only; a photo written
-    // into a sub-folder while the scan ran would otherwise wait for an unrelated later change.
-    if (m_rescans < m_services.maximumRescans &&
-        !(FolderSnapshot::take(m_photostream->photostreamDirectoryPath()) == m_folderBeforeScan)) {
+    // A photo written while the scan ran is scanned before the announcement, so that one
+    // notification tells of both.
+    if (m_folderChanged && m_rescans < m_services.maximumRescans) {
         ++m_rescans;
         startScan();
         return;
     }
-    reportScanOutcome(m_newEntities);
+    reportScanOutcome();
 }
 
-void AgentDelegate::reportScanOutcome(qint64 newEntities)
+void AgentDelegate::reportScanOutcome()
 {
-    if (newEntities < 1) {
-        m_photostream->announcementDone();
+    GFUserNotificationHandler *handler = m_services.userNotifications;
+    const bool standing = handler && handler->standingNotification() != 0;
+    if (m_newEntities <= m_announced) {
+        if (!standing) {
+            m_photostream->announcementDone();
+            // Nobody would answer the notifications that an ended run left standing.
+            if (handler)
+                handler->removeOrphanedNotifications();
+        }
         m_services.distributedNotifications->post(
             QStringLiteral("GlimmerfoldNoNewEntitiesAvailable"));
         // The feed is rewritten on every run, so a feed that an earlier run left half-written or
@@ -120,15 +176,33 @@ void AgentDelegate::reportScanOutcome(qint64 newEntities)
     QImage preview;
     if (const auto newest = m_photostream->entityAtIndex(0))
         preview = previewOf(*newest);
-    if (m_services.userNotifications)
-        m_services.userNotifications->postUserNotificationForNumberOfNewEntities(
-            quint64(newEntities), preview);
-    m_photostream->announcementDone();
+    if (handler)
+        handler->postUserNotificationForNumberOfNewEntities(
+            quint64(m_newEntities), preview, GFUserNotificationHandler::Placement::InPlace);
+    m_announced = m_newEntities;
+    if (handler && handler->standingNotification() != 0) {
+        // The photos count as announced once the notification is answered or gone: a run that
+        // ends before that leaves the marker, and the next run announces them again in place
+        // of the notification left behind.
+        m_hold.take(notificationLevel);
+        m_notificationLifetime.start(m_services.notificationLifetime);
+    } else {
+        m_photostream->announcementDone();
+    }
     QTimer::singleShot(m_services.newEntitiesDelay, this, [this] {
         m_services.distributedNotifications->post(
             QStringLiteral("GlimmerfoldNewEntitiesAvailable"));
     });
     m_photostream->reloadUpToIndex(20);
+}
+
+void AgentDelegate::onNotificationEnded()
+{
+    m_notificationLifetime.stop();
+    m_photostream->announcementDone();
+    m_newEntities = 0;
+    m_announced = 0;
+    m_hold.release(notificationLevel);
 }
 
 void AgentDelegate::loadDidFinish(quint64)
@@ -139,17 +213,34 @@ void AgentDelegate::loadDidFinish(quint64)
 void AgentDelegate::databaseDoesNotExist()
 {
     log(QStringLiteral("Failed, application database does not exist."));
-    m_hold.release(scanLevel);
+    scanPassEnded();
 }
 
 void AgentDelegate::photostreamIsNotAvailable()
 {
-    m_hold.release(scanLevel);
+    scanPassEnded();
 }
 
 void AgentDelegate::writeFeedAndRelease()
 {
     m_feedWritten = m_feed->copyLastEntityFilesToSandbox(16);
+    scanPassEnded();
+}
+
+void AgentDelegate::scanPassEnded()
+{
+    if (!m_hold.holds(scanLevel))
+        return; // the pass already ended (the folder was missing, and the scan ran on)
+    if (m_folderChanged && !m_ending) {
+        m_rescans = 0;
+        startScan();
+        return;
+    }
+    // A run may now wait long for its notification: what the scan freed goes back to the system.
+    malloc_trim(0);
+    // The delayed notification and the feed still run for a moment.
+    m_hold.take(settleLevel);
+    m_settle.start(m_services.terminationDelay);
     m_hold.release(scanLevel);
 }
 
@@ -199,11 +290,10 @@ void AgentDelegate::uninstall()
 
 void AgentDelegate::terminateWhenDone()
 {
-    // The delay lets the delayed notification go out; the feed, if still being written, finishes.
-    QTimer::singleShot(m_services.terminationDelay, this, [this] {
-        m_feedWritten.waitForFinished();
-        emit terminationRequested();
-    });
+    m_ending = true;
+    // The feed, if still being written, finishes.
+    m_feedWritten.waitForFinished();
+    emit terminationRequested();
 }
 
 } // namespace agent

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "agent/FolderSnapshot.h"
 #include "agent/TYSpotlightQueryDelegate.h"
 #include "agent/TerminationHold.h"
 #include "photolibrary/PSPhotostreamAccess.h"
@@ -10,6 +9,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -21,11 +21,18 @@ class GFCopyPhotostreamEntitiesHelper;
 namespace agent {
 
 class GFUserNotificationHandler;
+class PhotoFolderWatcher;
 class TYSpotlightQuery;
 
 // One run of the agent: scan the photo folder into the database, tell the user and a running
 // browser about new photos, refresh the widget feed, remove the launch agent when the browser is
-// gone, and end once all of that is done. Main thread; create it as a shared object.
+// gone, and end once all of that is done.
+//
+// A click on a notification reaches only the process that posted it, so a run that posted one
+// stays while it stands: until it is clicked (the browser is then asked to show the new photos),
+// closed, or `notificationLifetime` has passed, when the run closes it itself. Meanwhile it holds
+// no database connection and watches the photo folder; a change is scanned and the notification
+// updated in place with the new total. Main thread; create it as a shared object.
 class AgentDelegate : public QObject,
                       public photolibrary::PSPhotostreamDelegate,
                       public TYSpotlightQueryDelegate,
@@ -47,9 +54,15 @@ public:
         std::chrono::milliseconds appSearchTimeout{10000};
         // How often a scan is repeated when the folder changed while it ran.
         int maximumRescans = 3;
+        // How long a notification of the run may stand before the run closes it and ends.
+        std::chrono::milliseconds notificationLifetime{std::chrono::minutes(15)};
     };
 
-    // The services of a real run: session bus, desktop, the standard folders.
+    // The preference that shortens or lengthens `notificationLifetime`, in seconds.
+    static QString notificationLifetimeKey() { return QStringLiteral("NotificationLifetime"); }
+
+    // The services of a real run: session bus, desktop, the standard folders, and the
+    // preferences file of the browser.
     static Services standardServices();
 
     explicit AgentDelegate(Services services, QObject *parent = nullptr);
@@ -83,18 +96,28 @@ signals:
 
 private:
     void startScan();
-    void reportScanOutcome(qint64 newEntities);
+    void reportScanOutcome();
     void writeFeedAndRelease();
+    // A scan pass (scan, reload, feed) is over: scan again if the folder changed meanwhile,
+    // otherwise let the run settle.
+    void scanPassEnded();
+    void onFolderChanged();
+    void onNotificationEnded();
     void terminateWhenDone();
 
     Services m_services;
     std::unique_ptr<photolibrary::PSPhotostreamAccess> m_photostream;
     std::unique_ptr<photolibrary::GFCopyPhotostreamEntitiesHelper> m_feed;
     std::unique_ptr<TYSpotlightQuery> m_query;
+    std::unique_ptr<PhotoFolderWatcher> m_watcher;
     TerminationHold m_hold;
-    FolderSnapshot m_folderBeforeScan;
-    qint64 m_newEntities = 0;
+    QTimer m_settle;               // the wait after a scan pass for the work it left running
+    QTimer m_notificationLifetime; // single shot: closes the standing notification
+    qint64 m_newEntities = 0;      // new photos of the run, announced or not
+    qint64 m_announced = 0;        // of those, the number the notification shows
     int m_rescans = 0;
+    bool m_folderChanged = false; // during the current scan pass
+    bool m_ending = false;
     QFuture<void> m_feedWritten;
 };
 

@@ -20,6 +20,7 @@ public:
     void take(const QString &level) { m_levels.insert(level); }
     void release(const QString &level);
     bool isHeld() const { return !m_levels.isEmpty(); }
+    bool holds(const QString &level) const { return m_levels.contains(level); }
 
 signals:
     void released();

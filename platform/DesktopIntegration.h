@@ -26,6 +26,15 @@ public:
     virtual bool install(const DesktopEntry &entry) = 0;
     // The file the entry is written to.
     virtual QString entryPath(const QString &id) const = 0;
+
+    // Writes the session bus's service file for the bus name `busName`, so that a message to
+    // that name starts `executable` when no process owns the name: in
+    // "$XDG_DATA_HOME/dbus-1/services", beside the desktop entries. Replaces an older file at
+    // once, never half; false, with a warning, when it could not be written.
+    virtual bool installBusService(const QString &busName, const QString &executable) = 0;
+    virtual QString busServicePath(const QString &busName) const = 0;
+    // The service file's text.
+    static QString busServiceText(const QString &busName, const QString &executable);
 };
 
 } // namespace platform

@@ -77,15 +77,26 @@ ImageData imageData(const QImage &source)
 
 } // namespace
 
-std::unique_ptr<UserNotificationCenter> UserNotificationCenter::create(QObject *parent)
+std::unique_ptr<UserNotificationCenter> UserNotificationCenter::create(const QString &standingFile,
+                                                                       QObject *parent)
 {
-    return std::make_unique<FreedesktopNotificationCenter>(QDBusConnection::sessionBus(), parent);
+    return std::make_unique<FreedesktopNotificationCenter>(
+        QDBusConnection::sessionBus(), std::make_unique<StandingNotificationStore>(standingFile),
+        parent);
 }
 
 FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection connection,
                                                              QObject *parent)
+    : FreedesktopNotificationCenter(std::move(connection),
+                                    std::make_unique<StandingNotificationStore>(), parent)
+{}
+
+FreedesktopNotificationCenter::FreedesktopNotificationCenter(
+    QDBusConnection connection, std::unique_ptr<StandingNotificationStore> store, QObject *parent)
     : UserNotificationCenter(parent)
     , m_connection(std::move(connection))
+    , m_store(std::move(store))
+    , m_serverWatcher(service, m_connection, QDBusServiceWatcher::WatchForOwnerChange)
 {
     qDBusRegisterMetaType<ImageData>();
     if (!m_connection.isConnected())
@@ -94,6 +105,35 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection con
                          SLOT(onActionInvoked(uint, QString)));
     m_connection.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
                          SLOT(onNotificationClosed(uint, uint)));
+    connect(&m_serverWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &FreedesktopNotificationCenter::onServerChanged);
+    const QDBusReply<QString> busId = m_connection.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+    m_busId = busId.isValid() ? busId.value() : QStringLiteral("unknown-bus");
+}
+
+QString FreedesktopNotificationCenter::server() const
+{
+    if (m_serverOwner.isEmpty() && m_connection.isConnected() && m_connection.interface()) {
+        const QDBusReply<QString> owner = m_connection.interface()->serviceOwner(service);
+        if (owner.isValid())
+            m_serverOwner = owner.value();
+    }
+    return m_serverOwner.isEmpty() ? QString() : m_busId + QLatin1Char(' ') + m_serverOwner;
+}
+
+void FreedesktopNotificationCenter::onServerChanged(const QString &, const QString &oldOwner,
+                                                    const QString &newOwner)
+{
+    m_serverOwner = newOwner;
+    if (oldOwner.isEmpty())
+        return; // a server started (perhaps for this process's first notification)
+    // The notifications of a server that ended are gone with it.
+    const QList<uint> ids = m_delivered.keys();
+    m_delivered.clear();
+    for (uint id : ids)
+        emit ended(id);
 }
 
 bool FreedesktopNotificationCenter::isAvailable() const
@@ -109,10 +149,10 @@ bool FreedesktopNotificationCenter::isAvailable() const
     return activatable.isValid() && activatable.value().contains(service);
 }
 
-bool FreedesktopNotificationCenter::deliver(const UserNotification &notification)
+uint FreedesktopNotificationCenter::deliver(const UserNotification &notification, uint replaces)
 {
     if (!isAvailable())
-        return false;
+        return 0;
     QStringList actions{QStringLiteral("default"), notification.actionButtonTitle};
     if (!notification.actionButtonTitle.isEmpty())
         actions << QStringLiteral("show") << notification.actionButtonTitle;
@@ -125,43 +165,80 @@ bool FreedesktopNotificationCenter::deliver(const UserNotification &notification
 
     QDBusMessage call =
         QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
-    call << QStringLiteral("Glimmerfold") << uint(0) << QString() << notification.title
+    call << QStringLiteral("Glimmerfold") << replaces << QString() << notification.title
          << notification.informativeText << actions << hints << int(-1);
     const QDBusReply<uint> reply = m_connection.call(call);
     if (!reply.isValid()) {
         SystemLog::failure(QStringLiteral("Could not post the notification \"%1\": %2")
                                .arg(notification.title, reply.error().message()));
-        return false;
+        return 0;
     }
-    m_delivered.insert(reply.value(), notification.userInfo);
-    return true;
+    const uint id = reply.value();
+    if (replaces != id)
+        m_delivered.remove(replaces);
+    m_delivered.insert(id, notification.userInfo);
+    m_store->put(server(), {id, m_connection.baseService(), notification.userInfo}, replaces);
+    return id;
+}
+
+void FreedesktopNotificationCenter::close(uint id)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface,
+                                                       QStringLiteral("CloseNotification"));
+    call << id;
+    m_connection.call(call, QDBus::NoBlock);
+    if (m_delivered.remove(id))
+        emit ended(id);
+}
+
+void FreedesktopNotificationCenter::remove(uint id)
+{
+    m_store->take(server(), id);
+    close(id);
 }
 
 void FreedesktopNotificationCenter::removeAllDeliveredNotifications()
 {
-    const QList<uint> ids = m_delivered.keys();
-    m_delivered.clear();
-    for (uint id : ids) {
-        QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface,
-                                                           QStringLiteral("CloseNotification"));
-        call << id;
-        m_connection.call(call, QDBus::NoBlock);
+    QList<uint> ids = m_delivered.keys();
+    for (const StandingNotificationStore::Entry &entry : m_store->takeAll(server()))
+        if (!ids.contains(entry.id))
+            ids.append(entry.id);
+    for (uint id : std::as_const(ids))
+        close(id);
+}
+
+QList<uint> FreedesktopNotificationCenter::orphanedNotifications() const
+{
+    QList<uint> orphans;
+    QDBusConnectionInterface *bus = m_connection.isConnected() ? m_connection.interface() : nullptr;
+    if (!bus)
+        return orphans;
+    const QString self = m_connection.baseService();
+    for (const StandingNotificationStore::Entry &entry : m_store->entries(server())) {
+        // A connection's unique name is never given to another one, so a name without owner
+        // means that its process has ended.
+        if (entry.owner != self && !m_delivered.contains(entry.id) &&
+            (entry.owner.isEmpty() || !bus->isServiceRegistered(entry.owner)))
+            orphans.append(entry.id);
     }
+    return orphans;
 }
 
 void FreedesktopNotificationCenter::onActionInvoked(uint id, const QString &)
 {
-    const auto it = m_delivered.constFind(id);
-    if (it == m_delivered.constEnd())
-        return;
-    // A copy: the receiver removes the delivered notifications, this one included.
-    const QVariantMap userInfo = *it;
-    emit activated(userInfo);
+    // Every process of the application hears the click; the one that takes the entry answers.
+    const std::optional<StandingNotificationStore::Entry> entry = m_store->take(server(), id);
+    if (entry)
+        emit activated(entry->userInfo);
+    if (m_delivered.remove(id))
+        emit ended(id);
 }
 
 void FreedesktopNotificationCenter::onNotificationClosed(uint id, uint)
 {
-    m_delivered.remove(id);
+    m_store->take(server(), id);
+    if (m_delivered.remove(id))
+        emit ended(id);
 }
 
 } // namespace platform

@@ -27,21 +27,56 @@ QString GioDesktopIntegration::entryPath(const QString &id) const
            QLatin1Char('/') + id + QStringLiteral(".desktop");
 }
 
+QString GioDesktopIntegration::busServicePath(const QString &busName) const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/dbus-1/services/") + busName + QStringLiteral(".service");
+}
+
+QString DesktopIntegration::busServiceText(const QString &busName, const QString &executable)
+{
+    // Two layers: the bus splits Exec= as a shell would, without running one (in single quotes
+    // everything is literal; a quote itself is closed, escaped and reopened), and the file's own
+    // format reads a backslash as the start of an escape, so every backslash is doubled.
+    QString exec = executable;
+    exec.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    exec = QLatin1Char('\'') + exec + QLatin1Char('\'');
+    exec.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n").arg(busName, exec);
+}
+
+bool GioDesktopIntegration::installBusService(const QString &busName, const QString &executable)
+{
+    // One line per key: a path with a line break in it cannot be written.
+    if (executable.contains(QLatin1Char('\n')) || executable.contains(QLatin1Char('\r'))) {
+        qWarning("Cannot name %s in a bus service file: it holds a line break",
+                 qPrintable(executable));
+        return false;
+    }
+    return writeFile(busServicePath(busName), busServiceText(busName, executable).toUtf8());
+}
+
+bool GioDesktopIntegration::writeFile(const QString &path, const QByteArray &contents)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        qWarning("Cannot create the folder %s", qPrintable(folder));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) < 0 || !file.commit()) {
+        qWarning("Cannot write %s: %s", qPrintable(path), qPrintable(file.errorString()));
+        return false;
+    }
+    return true;
+}
+
 bool GioDesktopIntegration::install(const DesktopEntry &entry)
 {
     const QString path = entryPath(entry.id);
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        qWarning("Cannot create the applications folder %s", qPrintable(folder));
+    if (!writeFile(path, entry.text().toUtf8()))
         return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry.text().toUtf8()) < 0 ||
-        !file.commit()) {
-        qWarning("Cannot write the desktop entry %s: %s", qPrintable(path),
-                 qPrintable(file.errorString()));
-        return false;
-    }
     updateDatabase(folder);
     for (const QString &mimeType : entry.mimeTypes)
         makeDefaultHandler(path, mimeType);

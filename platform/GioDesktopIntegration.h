@@ -12,8 +12,11 @@ public:
 
     bool install(const DesktopEntry &entry) override;
     QString entryPath(const QString &id) const override;
+    bool installBusService(const QString &busName, const QString &executable) override;
+    QString busServicePath(const QString &busName) const override;
 
 private:
+    static bool writeFile(const QString &path, const QByteArray &contents);
     void updateDatabase(const QString &folder) const;
     static void makeDefaultHandler(const QString &entryFile, const QString &mimeType);
 

@@ -91,14 +91,23 @@ AppDelegate &BrowserApplication::delegate() const
 void BrowserApplication::start(const QString &initialUrl)
 {
     QTimer::singleShot(0, m_delegate.get(), [this, initialUrl] {
+        // From here on URLs are obeyed as they come, also while the agreement's window waits for
+        // an answer in a loop of its own.
+        m_started = true;
         m_delegate->applicationDidFinishLaunching();
         if (!initialUrl.isEmpty())
             m_delegate->handleURL(initialUrl);
+        for (const QString &url : std::exchange(m_waitingUrls, {}))
+            m_delegate->handleURL(url);
     });
 }
 
 void BrowserApplication::handleURL(const QString &url)
 {
+    if (!m_started) {
+        m_waitingUrls.append(url);
+        return;
+    }
     m_delegate->handleURL(url);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -25,12 +26,16 @@ public:
     // Completes the start once the event loop runs, then obeys `initialUrl` (the URL the program
     // was opened with, if any).
     void start(const QString &initialUrl = QString());
+    // Obeys a URL command; one that arrives before the start is complete (a browser that the bus
+    // started for it) waits for it.
     void handleURL(const QString &url);
 
 private:
     struct Services;
     std::unique_ptr<Services> m_services;
     std::unique_ptr<AppDelegate> m_delegate;
+    bool m_started = false;
+    QStringList m_waitingUrls;
 };
 
 } // namespace browser

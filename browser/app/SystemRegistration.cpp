@@ -31,7 +31,9 @@ QFuture<bool> SystemRegistration::run()
 {
     if (m_bundlePath.isEmpty())
         return QtFuture::makeReadyFuture(false);
-    m_desktop.install(browserEntry(m_bundlePath));
+    const platform::DesktopEntry entry = browserEntry(m_bundlePath);
+    m_desktop.install(entry);
+    m_desktop.installBusService(busName(), entry.executable);
     return QtConcurrent::run([] { return agent::GFLaunchAgentHelper::refreshLaunchAgent(); });
 }
 

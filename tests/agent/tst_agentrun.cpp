@@ -1,6 +1,7 @@
 // Runs the real agent program against a home folder of its own, on a session bus of its own with a
 // recording notification server and a listener for the notifications between the programs.
 #include "common/PhotoFactory.h"
+#include "common/PhotoRows.h"
 #include "common/RecordingNotificationServer.h"
 #include "photolibrary/RecordingDelegate.h"
 
@@ -20,8 +21,6 @@
 
 #include <sys/stat.h>
 
-#include <sqlite3.h>
-
 namespace {
 
 struct Posted
@@ -29,23 +28,6 @@ struct Posted
     QString name;
     qint64 at; // milliseconds since the run started
 };
-
-int rowCount(const QString &databasePath)
-{
-    sqlite3 *db = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(QFile::encodeName(databasePath).constData(), &db, SQLITE_OPEN_READONLY,
-                        nullptr) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM p_s_photostream_entity", -1, &statement,
-                               nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            count = sqlite3_column_int(statement, 0);
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return count;
-}
 
 } // namespace
 
@@ -134,6 +116,11 @@ void TestAgentRun::init()
     QDir(m_home + QStringLiteral("/Applications")).removeRecursively();
     QDir(m_home + QStringLiteral("/.local")).removeRecursively();
     QDir().mkpath(photoFolder());
+    // A run stays while its notification stands; these runs need not wait for a click.
+    QDir().mkpath(m_home + QStringLiteral("/.config"));
+    QVERIFY(
+        PhotoFactory::writeBytes(m_home + QStringLiteral("/.config/me.tessaly.glimmerfold.conf"),
+                                 "[General]\nNotificationLifetime=1\n"));
     m_listener.reset();
     m_server.reset(); // gives up the service name before the next server claims it
     m_server = std::make_unique<RecordingNotificationServer>();
@@ -292,9 +279,10 @@ void TestAgentRun::threeNewPhotos()
     QStringList files = QDir(feed).entryList(QDir::Files, QDir::Name);
     QCOMPARE(files, (QStringList{QStringLiteral("0@IMG_3.JPG"), QStringLiteral("1@IMG_2.JPG"),
                                  QStringLiteral("2@IMG_1.JPG")}));
-    QCOMPARE(rowCount(dataFolder() +
+    QCOMPARE(
+        photoRowCount(dataFolder() +
                       QStringLiteral("/me.tessaly.glimmerfold/me.tessaly.glimmerfold.db.sqlite3")),
-             3);
+        3);
 }
 
 void TestAgentRun::browserMissing()
@@ -325,9 +313,10 @@ void TestAgentRun::photoArrivingDuringTheRun()
     QCOMPARE(m_server->notifications().size(), 1);
     QCOMPARE(m_server->notifications().first().summary,
              QStringLiteral("%1 new photos").arg(before + 1));
-    QCOMPARE(rowCount(dataFolder() +
+    QCOMPARE(
+        photoRowCount(dataFolder() +
                       QStringLiteral("/me.tessaly.glimmerfold/me.tessaly.glimmerfold.db.sqlite3")),
-             before + 1);
+        before + 1);
 }
 
 void TestAgentRun::brokenPhotosDoNotStopTheRun()
@@ -487,7 +476,7 @@ void TestAgentRun::fullDiskAnnouncesOnlyStoredPhotos()
             QStringLiteral("%1/%2/IMG_%3.JPG").arg(photoFolder(), asset).arg(i), QSize(16, 12)));
     }
     runAgent();
-    const int stored = std::max(0, rowCount(databasePath()));
+    const int stored = std::max(0, photoRowCount(databasePath()));
     QVERIFY2(stored < photos, qPrintable(QStringLiteral("all %1 stored").arg(stored)));
     if (stored == 0) {
         QCOMPARE(m_server->notifications().size(), 0);
@@ -529,7 +518,7 @@ void TestAgentRun::relativeDataHomeIsIgnored()
     m_agentEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("relative/share"));
     runAgent();
     QCOMPARE(m_server->notifications().size(), 1);
-    QCOMPARE(rowCount(databasePath()), 1); // in ~/.local/share, as if the variable were unset
+    QCOMPARE(photoRowCount(databasePath()), 1); // in ~/.local/share, as if the variable were unset
     QCOMPARE(QDir(feedFolder()).entryList(QDir::Files), QStringList{QStringLiteral("0@IMG_1.JPG")});
     QVERIFY(!QFileInfo::exists(m_agentWorkingFolder + QStringLiteral("/relative")));
     QDir(m_agentWorkingFolder).removeRecursively();
@@ -557,7 +546,7 @@ void TestAgentRun::storedButUnannouncedPhotosAreAnnouncedNextRun()
         library.scan();
         delegate.takeUntil(QStringLiteral("scanDidFinish 2"));
     }
-    QCOMPARE(rowCount(databasePath()), 3);
+    QCOMPARE(photoRowCount(databasePath()), 3);
     QVERIFY(QFile::exists(marker));
 
     runAgent();

@@ -2,27 +2,30 @@
 
 #include "agent/GFUserNotificationHandler.h"
 #include "platform/FreedesktopNotificationCenter.h"
-#include "platform/Workspace.h"
+#include "platform/StandingNotificationStore.h"
+#include "platform/UrlCommandSender.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace agent;
 
 namespace {
 
-class RecordingWorkspace : public platform::Workspace
+class RecordingSender : public platform::UrlCommandSender
 {
 public:
-    explicit RecordingWorkspace(QStringList *opened)
+    explicit RecordingSender(QStringList *opened)
         : m_opened(opened)
     {}
-    QString absolutePathForAppBundleWithIdentifier(const QString &) const override { return {}; }
-    bool openURL(const QString &url) const override
+    void send(const QString &url) override
     {
         m_opened->append(url);
-        return true;
+        emit finished(true);
     }
+    bool isSending() const override { return false; }
 
 private:
     QStringList *m_opened;
@@ -33,7 +36,15 @@ struct Handler
     Handler()
         : handler(std::make_unique<platform::FreedesktopNotificationCenter>(
                       QDBusConnection::sessionBus()),
-                  std::make_unique<RecordingWorkspace>(&opened))
+                  std::make_unique<RecordingSender>(&opened))
+    {}
+    // A handler as another process of the program has it: a bus connection of its own and the
+    // standing notifications in `standingFile`.
+    Handler(const QString &connectionName, const QString &standingFile)
+        : handler(std::make_unique<platform::FreedesktopNotificationCenter>(
+                      QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName),
+                      std::make_unique<platform::StandingNotificationStore>(standingFile)),
+                  std::make_unique<RecordingSender>(&opened))
     {}
     QStringList opened;
     GFUserNotificationHandler handler;
@@ -53,6 +64,7 @@ private slots:
     void commands_data();
     void commands();
     void noServerMeansNothingPosted();
+    void processesShareTheStandingNotifications();
 };
 
 void TestNotificationHandler::titles_data()
@@ -138,6 +150,42 @@ void TestNotificationHandler::noServerMeansNothingPosted()
     h.handler.postUserNotificationForNumberOfNewEntities(3, QImage());
     h.handler.handleUserNotification({});
     QCOMPARE(h.opened, QStringList{QStringLiteral("glimmerfold://bringToFront")});
+}
+
+// The browser and the agent each hear every click; exactly one of them answers it. A process
+// that ended leaves its notification to the next one, which takes it over in place.
+void TestNotificationHandler::processesShareTheStandingNotifications()
+{
+    RecordingNotificationServer server;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("standing.json"));
+    Handler browser(QStringLiteral("browser"), file);
+    uint left = 0;
+    QString endedConnection;
+    {
+        Handler ended(QStringLiteral("ended"), file);
+        ended.handler.postUserNotificationForNumberOfNewEntities(2, QImage());
+        left = ended.handler.standingNotification();
+        QVERIFY(left != 0);
+        endedConnection = QDBusConnection(QStringLiteral("ended")).baseService();
+        QDBusConnection::disconnectFromBus(QStringLiteral("ended"));
+    }
+    QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(endedConnection));
+
+    Handler agent(QStringLiteral("agent"), file);
+    agent.handler.postUserNotificationForNumberOfNewEntities(3, QImage());
+    QCOMPARE(server.notifications().last().replacesId, left);
+    QCOMPARE(server.standing().size(), 1);
+    QCOMPARE(agent.handler.standingNotification(), left);
+
+    server.click(left);
+    QTRY_COMPARE(browser.opened + agent.opened,
+                 QStringList{QStringLiteral("glimmerfold://selectEntitiesWithIndexesInRange/0/3")});
+    QTest::qWait(100); // a second answer would be on its way
+    QCOMPARE(browser.opened.size() + agent.opened.size(), 1);
+    QCOMPARE(agent.handler.standingNotification(), 0u);
+    QDBusConnection::disconnectFromBus(QStringLiteral("browser"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("agent"));
 }
 
 QTEST_GUILESS_MAIN(TestNotificationHandler)

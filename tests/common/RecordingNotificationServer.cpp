@@ -4,6 +4,8 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 
+#include <algorithm>
+
 #include <atomic>
 
 // The object on the bus; it lives on the server's thread.
@@ -18,7 +20,7 @@ public:
     {}
 
 public slots:
-    uint Notify(const QString &appName, uint, const QString &, const QString &summary,
+    uint Notify(const QString &appName, uint replacesId, const QString &, const QString &summary,
                 const QString &body, const QStringList &actions, const QVariantMap &hints, int)
     {
         {
@@ -28,7 +30,7 @@ public slots:
                 return 0;
             }
         }
-        Notification notification{0, appName, summary, body, actions, hints, {}};
+        Notification notification{0, replacesId, appName, summary, body, actions, hints, {}};
         const QVariant imageData = hints.value(QStringLiteral("image-data"));
         if (imageData.canConvert<QDBusArgument>()) {
             const QDBusArgument argument = imageData.value<QDBusArgument>();
@@ -45,7 +47,18 @@ public slots:
         }
         {
             QMutexLocker lock(&m_server->m_mutex);
-            notification.id = m_server->m_nextId++;
+            auto &standing = m_server->m_standing;
+            const auto replaced =
+                std::find_if(standing.begin(), standing.end(), [&](const Notification &n) {
+                    return replacesId && n.id == replacesId;
+                });
+            if (replaced != standing.end()) {
+                notification.id = replacesId;
+                *replaced = notification;
+            } else {
+                notification.id = m_server->m_nextId++;
+                standing.append(notification);
+            }
             m_server->m_notifications.append(notification);
         }
         emit m_server->notified();
@@ -54,8 +67,11 @@ public slots:
 
     void CloseNotification(uint id)
     {
-        QMutexLocker lock(&m_server->m_mutex);
-        m_server->m_closed.append(id);
+        {
+            QMutexLocker lock(&m_server->m_mutex);
+            m_server->m_closed.append(id);
+        }
+        m_server->closeStanding(id, 3);
     }
 
     QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
@@ -105,6 +121,32 @@ QList<RecordingNotificationServer::Notification> RecordingNotificationServer::no
     return m_notifications;
 }
 
+QList<RecordingNotificationServer::Notification> RecordingNotificationServer::standing() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_standing;
+}
+
+bool RecordingNotificationServer::closeStanding(uint id, uint reason)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_standing.removeIf([id](const Notification &n) { return n.id == id; }))
+            return false;
+    }
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("NotificationClosed"));
+    signal << id << reason;
+    QDBusConnection(m_connectionName).send(signal);
+    return true;
+}
+
+void RecordingNotificationServer::dismiss(uint id)
+{
+    closeStanding(id, 2);
+}
+
 QList<uint> RecordingNotificationServer::closed() const
 {
     QMutexLocker lock(&m_mutex);
@@ -124,6 +166,7 @@ void RecordingNotificationServer::click(uint id, const QString &action)
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
     signal << id << action;
     QDBusConnection(m_connectionName).send(signal);
+    closeStanding(id, 2);
 }
 
 #include "RecordingNotificationServer.moc"
