@@ -236,8 +236,9 @@ void AgentDelegate::scanPassEnded()
         startScan();
         return;
     }
-    // A run may now wait long for its notification: what the scan freed goes back to the system.
-    malloc_trim(0);
+    // A run may now wait long for its notification: the records in memory are let go (the next
+    // pass reads what it needs from the database) and what they held goes back to the system.
+    m_photostream->forgetLoadedEntities([] { malloc_trim(0); });
     // The delayed notification and the feed still run for a moment.
     m_hold.take(settleLevel);
     m_settle.start(m_services.terminationDelay);

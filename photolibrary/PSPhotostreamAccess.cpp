@@ -2,6 +2,7 @@
 
 #include "persistence/RecordQueries.h"
 #include "persistence/SQLiteInstanceManager.h"
+#include "persistence/SQLitePersistentObject.h"
 #include "persistence/SQLiteSavepoint.h"
 #include "persistence/SQLiteStatement.h"
 #include "photolibrary/DeliveryThrottle.h"
@@ -497,6 +498,21 @@ void PSPhotostreamAccess::clearDatabase(std::function<void(const QString &failur
             failure = QStringLiteral("%1 could not be deleted: %2.").arg(path, file.errorString());
         if (done)
             m_queue.deliver([done, failure] { done(failure); });
+    });
+}
+
+void PSPhotostreamAccess::forgetLoadedEntities(std::function<void()> done)
+{
+    m_queue.enqueue([this, done] {
+        {
+            std::lock_guard lock(m_stateMutex);
+            ++m_loadCounterGeneration;
+            m_entities.clear();
+            m_loadedSoFar = notYetLoaded;
+        }
+        persistence::SQLitePersistentObject::clearCache();
+        if (done)
+            m_queue.deliver(done);
     });
 }
 

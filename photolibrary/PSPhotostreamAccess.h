@@ -86,6 +86,10 @@ public:
     // main thread afterwards with an empty text when the file is gone, else with why it is not.
     void clearDatabase(std::function<void(const QString &failure)> done = {});
     bool databaseExists() const;
+    // Lets go of every record in memory (the list and the identity map) after the work queued
+    // before it, for a process that waits long between passes; the next scan or load starts from
+    // the database. `done`, when given, runs on the main thread afterwards.
+    void forgetLoadedEntities(std::function<void()> done = {});
     static std::optional<PhotoMetadata> exifDictionaryForPath(const QString &path);
 
     // Queues a load of the next `count` records; returns at once.
