@@ -645,11 +645,10 @@ void MainWindowController::updatePreviewedImage()
     if (m_previewShown && m_services.defaults.boolForKey(BrowserDefaults::adaptWindowWidth()))
         adaptPhotoSize();
     // The share button's menu; a photo whose file cannot be read as an image gets none.
-    replaceMenu(m_shareMenuForCurrent,
-                entity && photolibrary::PhotoImageLoader::displaySize(entity->path())
-                    ? makeShareMenu({QUrl::fromLocalFile(entity->path())},
-                                    {sharingItemForPhoto(entity->path())})
-                    : nullptr);
+    replaceMenu(m_shareMenuForCurrent, entity && m_previewPhoto->photoSize().isValid()
+                                           ? makeShareMenu({QUrl::fromLocalFile(entity->path())},
+                                                           {sharingItemForPhoto(entity->path())})
+                                           : nullptr);
 }
 
 void MainWindowController::showPreview()

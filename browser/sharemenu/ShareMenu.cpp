@@ -1,6 +1,7 @@
 #include "browser/sharemenu/ShareMenu.h"
 
 #include "browser/bus/EventCode.h"
+#include "browser/export/PhotoExporter.h"
 #include "browser/sharemenu/SharingServicePicker.h"
 #include "browser/sharemenu/TYOpenWithAppMenu.h"
 #include "platform/DistributedNotificationCenter.h"
@@ -18,8 +19,6 @@ QString uiText(const QString &key)
 {
     return platform::StringTable::text(QStringLiteral("UI"), key, key);
 }
-
-const QString downloadFileFinished = QStringLiteral("com.apple.DownloadFileFinished");
 
 } // namespace
 
@@ -150,7 +149,7 @@ void ShareMenu::chooseExportToDownloads(const QAction *sender)
             ++copied;
     }
     if (copied > 0 && m_services.distributedCenter)
-        m_services.distributedCenter->post(downloadFileFinished, lastDestination);
+        m_services.distributedCenter->post(PhotoExporter::downloadFileFinished(), lastDestination);
 }
 
 void ShareMenu::clickHidePhotoPermanentely(const QAction *item)

@@ -207,15 +207,8 @@ void TestNotificationClick::cleanup()
 
 void TestNotificationClick::addPhoto(int n)
 {
-    const QString asset = QStringLiteral("asset%1").arg(n, 5, 10, QLatin1Char('0'));
-    QDir(photoFolder()).mkpath(asset);
-    PhotoFactory::Exif exif;
-    exif.dateTimeOriginal = PhotoFactory::exifDate(
-        QDateTime(QDate(2016, 3, 1), QTime(8, 0), Qt::LocalTime).addSecs(60 * n));
-    exif.dateTimeDigitized = exif.dateTimeOriginal;
-    QVERIFY(PhotoFactory::writeJpeg(
-        photoFolder() + QLatin1Char('/') + asset + QStringLiteral("/IMG_%1.JPG").arg(n),
-        QSize(160, 120), exif, QColor::fromHsv((n * 47) % 360, 160, 220)));
+    QVERIFY(PhotoFactory::writeNumberedPhoto(photoFolder(), n,
+                                             QColor::fromHsv((n * 47) % 360, 160, 220)));
 }
 
 void TestNotificationClick::writePreferences(int notificationLifetimeSeconds)

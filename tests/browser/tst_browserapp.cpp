@@ -246,16 +246,8 @@ void TestBrowserApp::cleanup()
 
 void TestBrowserApp::addPhoto(int n)
 {
-    const QString asset = QStringLiteral("asset%1").arg(n, 5, 10, QLatin1Char('0'));
-    QDir(photoFolder()).mkpath(asset);
-    PhotoFactory::Exif exif;
-    exif.dateTimeOriginal = PhotoFactory::exifDate(
-        QDateTime(QDate(2016, 3, 1), QTime(8, 0), Qt::LocalTime).addSecs(60 * n));
-    exif.dateTimeDigitized = exif.dateTimeOriginal;
     const QColor colour = QColor::fromHsv((n * 37) % 360, 140 + (n * 13) % 100, 220);
-    QVERIFY(PhotoFactory::writeJpeg(photoFolder() + QLatin1Char('/') + asset +
-                                        QStringLiteral("/IMG_%1.JPG").arg(n),
-                                    QSize(160, 120), exif, colour));
+    QVERIFY(PhotoFactory::writeNumberedPhoto(photoFolder(), n, colour));
 }
 
 void TestBrowserApp::acceptAgreementAndInstructions()

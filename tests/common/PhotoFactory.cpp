@@ -1,6 +1,8 @@
 #include "common/PhotoFactory.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
@@ -129,4 +131,17 @@ QByteArray PhotoFactory::jpegDeclaring(const QSize &declared)
 QString PhotoFactory::exifDate(const QDateTime &date)
 {
     return date.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+}
+
+bool PhotoFactory::writeNumberedPhoto(const QString &photoFolder, int n, const QColor &colour)
+{
+    const QString asset = QStringLiteral("asset%1").arg(n, 5, 10, QLatin1Char('0'));
+    if (!QDir(photoFolder).mkpath(asset))
+        return false;
+    Exif exif;
+    exif.dateTimeOriginal =
+        exifDate(QDateTime(QDate(2016, 3, 1), QTime(8, 0), Qt::LocalTime).addSecs(60 * n));
+    exif.dateTimeDigitized = exif.dateTimeOriginal;
+    return writeJpeg(photoFolder + QLatin1Char('/') + asset + QStringLiteral("/IMG_%1.JPG").arg(n),
+                     QSize(160, 120), exif, colour);
 }

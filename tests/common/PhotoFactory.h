@@ -47,4 +47,9 @@ public:
     static QByteArray jpegDeclaring(const QSize &declared);
 
     static QString exifDate(const QDateTime &date);
+
+    // Photo number `n` of a photo folder as a phone lays it out: asset<n, five digits>/IMG_<n>.JPG,
+    // 160 x 120 in `colour`, taken n minutes after 1 March 2016, 08:00, so a higher number is
+    // newer. Returns false when it cannot be written.
+    static bool writeNumberedPhoto(const QString &photoFolder, int n, const QColor &colour);
 };
