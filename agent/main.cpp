@@ -1,4 +1,5 @@
 #include "agent/AgentDelegate.h"
+#include "platform/LocalTimeZone.h"
 #include "platform/SystemLog.h"
 #include "platform/XdgDirectories.h"
 
@@ -9,6 +10,7 @@
 // run of its work and ends.
 int main(int argc, char *argv[])
 {
+    platform::LocalTimeZone::readOnce();
     platform::XdgDirectories::ignoreRelativePaths();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Freshframes"));

@@ -6,6 +6,7 @@
 
 #include "common/PhotoFactory.h"
 #include "common/RecordingNotificationServer.h"
+#include "platform/LocalTimeZone.h"
 #include "platform/UserDatabase.h"
 
 #include <QCommandLineParser>
@@ -56,6 +57,7 @@ void waitFor(const std::function<bool()> &condition, int milliseconds)
 
 int main(int argc, char *argv[])
 {
+    platform::LocalTimeZone::readOnce();
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();

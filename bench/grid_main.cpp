@@ -1,6 +1,7 @@
 #include "GridBenchmarks.h"
 #include "MainWindowBenchmarks.h"
 #include "PreviewBenchmarks.h"
+#include "platform/LocalTimeZone.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -13,6 +14,7 @@
 // Options: --items N (default 10000); --preview-only for the preview's figures alone.
 int main(int argc, char *argv[])
 {
+    platform::LocalTimeZone::readOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser parser;

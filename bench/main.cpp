@@ -1,5 +1,6 @@
 #include "FeedBenchmarks.h"
 #include "LibraryBenchmarks.h"
+#include "platform/LocalTimeZone.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -12,6 +13,7 @@
 // the library is measured at each size, then each cost's growth from the first size to the last.
 int main(int argc, char *argv[])
 {
+    platform::LocalTimeZone::readOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;

@@ -3,6 +3,7 @@
 #include "browser/settings/BrowserDefaults.h"
 #include "browser/settings/UserDefaults.h"
 #include "platform/DBusInstanceChannel.h"
+#include "platform/LocalTimeZone.h"
 #include "platform/SystemLog.h"
 #include "platform/XdgDirectories.h"
 
@@ -14,6 +15,7 @@
 // running browser and ends. The first one builds the application and obeys the URLs it receives.
 int main(int argc, char *argv[])
 {
+    platform::LocalTimeZone::readOnce();
     platform::XdgDirectories::ignoreRelativePaths();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Glimmerfold"));

@@ -70,6 +70,7 @@ struct RecordClass::Resolved
     QList<const Property *> rowProperties;
     QList<const Property *> collectionProperties;
     QString saveStatement;
+    KeyStatements keyStatements;
 };
 
 RecordClass::RecordClass(RecordDescription description, const RecordClass *parent, Factory factory)
@@ -215,6 +216,11 @@ const RecordClass::Resolved &RecordClass::resolved() const
         }
         r->saveStatement = QStringLiteral("INSERT OR REPLACE INTO %1 (pk%2) VALUES (?%3)")
                                .arg(tableName(), columns, placeholders);
+        // Written once per class: they run for every new record.
+        r->keyStatements = {
+            QStringLiteral("SELECT SEQ FROM SQLITESEQUENCE WHERE NAME='%1'").arg(tableName()),
+            QStringLiteral("SELECT max(pk) FROM %1").arg(tableName()),
+            QStringLiteral("UPDATE SQLITESEQUENCE set seq=?1 WHERE name='%1'").arg(tableName())};
         m_resolved = std::move(r);
     });
     return *m_resolved;
@@ -253,6 +259,11 @@ const QList<const RecordClass::Property *> &RecordClass::collectionProperties() 
 const QString &RecordClass::saveStatement() const
 {
     return resolved().saveStatement;
+}
+
+const RecordClass::KeyStatements &RecordClass::keyStatements() const
+{
+    return resolved().keyStatements;
 }
 
 QString RecordClass::tableName() const

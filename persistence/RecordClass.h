@@ -113,6 +113,15 @@ public:
     QString tableName() const;
     // "INSERT OR REPLACE INTO table (pk, column, ...) VALUES (?, ?, ...)" over rowProperties().
     const QString &saveStatement() const;
+    // The statements that hand out the next key: read the table's counter, read its largest
+    // stored key, and move the counter on (the new value bound as parameter 1).
+    struct KeyStatements
+    {
+        QString readCounter;
+        QString readLargestKey;
+        QString advanceCounter;
+    };
+    const KeyStatements &keyStatements() const;
     // The table's column names in table order; empty when the table cannot be inspected.
     QStringList tableColumns() const;
     // Creates the table, its side tables, key counter row and indexes, and adds columns for new

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <optional>
 #include <sqlite3.h>
 
 namespace persistence {
@@ -128,15 +129,19 @@ bool SQLitePersistentObject::save()
         log(QStringLiteral("Error preparing save SQL: %1").arg(lastErrorMessage(db)));
     } else {
         // The key allocation and the row write commit together, so no other writer can take the
-        // same key in between and a crash cannot leave a key without its row.
-        SQLiteSavepoint transaction(db, &manager.statementCache());
+        // same key in between and a crash cannot leave a key without its row. Inside a
+        // transaction the caller opened (a scan pass) they already do: a savepoint of its own
+        // would only copy the pages each row touches into a sub-journal.
+        std::optional<SQLiteSavepoint> transaction;
+        if (sqlite3_get_autocommit(db))
+            transaction.emplace(db, &manager.statementCache());
         if (m_pk < 0)
             allocateKey(manager);
         stored = bindAndWriteRow();
         // Committed also when the row write failed: the key stays used, as the record holds it.
-        if (transaction.isActive() && !transaction.release()) {
+        if (transaction && transaction->isActive() && !transaction->release()) {
             log(QStringLiteral("Error committing row in table %1: %2")
-                    .arg(m_class.tableName(), transaction.errorMessage()));
+                    .arg(m_class.tableName(), transaction->errorMessage()));
             stored = false;
         }
     }
@@ -150,13 +155,14 @@ bool SQLitePersistentObject::save()
 void SQLitePersistentObject::allocateKey(SQLiteInstanceManager &manager)
 {
     sqlite3 *db = manager.database();
-    const QString table = m_class.tableName();
+    StatementCache &cache = manager.statementCache();
+    const RecordClass::KeyStatements &statements = m_class.keyStatements();
     std::optional<int> stored;
     {
-        const StatementCache::Lease select = manager.statementCache().acquire(
-            db, QStringLiteral("SELECT SEQ FROM SQLITESEQUENCE WHERE NAME='%1'").arg(table));
+        const StatementCache::Lease select = cache.acquire(db, statements.readCounter);
         if (!select->isValid()) {
-            log(QStringLiteral("Error determining next PK value in table %1").arg(table));
+            log(QStringLiteral("Error determining next PK value in table %1")
+                    .arg(m_class.tableName()));
             return;
         }
         if (select->next())
@@ -169,17 +175,18 @@ void SQLitePersistentObject::allocateKey(SQLiteInstanceManager &manager)
     // The key is the table's rowid, so its largest value is one lookup.
     int largest = 0;
     {
-        const StatementCache::Lease select = manager.statementCache().acquire(
-            db, QStringLiteral("SELECT max(pk) FROM %1").arg(table));
+        const StatementCache::Lease select = cache.acquire(db, statements.readLargestKey);
         if (select->isValid() && select->next())
             largest = select->columnInt(0);
     }
     m_pk = std::max(*stored, largest) + 1;
-    if (const auto error =
-            executeSQL(db, QStringLiteral("UPDATE SQLITESEQUENCE set seq=%1 WHERE name='%2'")
-                               .arg(m_pk.load())
-                               .arg(table)))
-        log(QStringLiteral("Error Message: %1").arg(*error));
+    // The new value is bound rather than written into the text, so the statement is parsed once
+    // per connection instead of once per record.
+    const StatementCache::Lease update = cache.acquire(db, statements.advanceCounter);
+    if (update->isValid())
+        update->bindInt(1, m_pk);
+    if (!update->isValid() || update->step() != SQLITE_DONE)
+        log(QStringLiteral("Error Message: %1").arg(lastErrorMessage(db)));
 }
 
 bool SQLitePersistentObject::bindAndWriteRow()

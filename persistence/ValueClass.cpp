@@ -288,8 +288,34 @@ QString dateToStorageText(const QDateTime &date)
     const QDateTime local = date.toLocalTime();
     const QDate day = local.date();
     const QTime time = local.time();
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d0", day.year(), day.month(),
-                             day.day(), time.hour(), time.minute(), time.second(), time.msec());
+    if (day.year() < 0 || day.year() > 9999)
+        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d0", day.year(), day.month(),
+                                 day.day(), time.hour(), time.minute(), time.second(), time.msec());
+    // "yyyy-MM-dd HH:mm:ss.zzz0", written digit by digit: every stored record writes several
+    // dates, and formatted printing costs more than the row write itself.
+    QString text(24, Qt::Uninitialized);
+    QChar *out = text.data();
+    const auto put = [&out](int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            out[i] = QLatin1Char(char('0' + value % 10));
+        out += digits;
+    };
+    const auto separator = [&out](char c) { *out++ = QLatin1Char(c); };
+    put(day.year(), 4);
+    separator('-');
+    put(day.month(), 2);
+    separator('-');
+    put(day.day(), 2);
+    separator(' ');
+    put(time.hour(), 2);
+    separator(':');
+    put(time.minute(), 2);
+    separator(':');
+    put(time.second(), 2);
+    separator('.');
+    put(time.msec(), 3);
+    separator('0');
+    return text;
 }
 
 QDateTime dateFromStorageText(QStringView text)

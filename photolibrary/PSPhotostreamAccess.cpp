@@ -9,12 +9,14 @@
 #include "photolibrary/DirectoryLocations.h"
 #include "photolibrary/ExifReader.h"
 #include "photolibrary/MD5Digest.h"
+#include "photolibrary/MetadataPrefetch.h"
 #include "photolibrary/PSPhotostreamDelegate.h"
 #include "photolibrary/PhotoFolderScanner.h"
 #include "platform/FileNameCodec.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDatabase.h"
 
+#include <QBitArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -263,15 +265,29 @@ void PSPhotostreamAccess::detachableSynchronousScan()
             setChanges.holdOff(merging.nsecsElapsed() * 10);
             notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
         };
+        // The new photos' metadata is read on the other cores while this thread stores the
+        // photos before them.
+        QBitArray isNew(total);
+        QStringList newPaths;
+        QStringList newHashes;
         for (qint64 index = 0; index < total; ++index) {
-            const QString &path = collected.paths.at(index);
-            const QString hash = md5Digest(path);
+            QString hash = md5Digest(collected.paths.at(index));
             if (!known.contains(hash)) {
+                isNew.setBit(index);
+                newPaths.append(collected.paths.at(index));
+                newHashes.append(std::move(hash));
+            }
+        }
+        MetadataPrefetch metadata(std::move(newPaths), &PSPhotostreamAccess::exifDictionaryForPath);
+        for (qint64 index = 0, newIndex = 0; index < total; ++index) {
+            const QString &path = collected.paths.at(index);
+            if (isNew.testBit(index)) {
+                const QString hash = newHashes.at(newIndex++);
                 const PSPhotostreamEntity::Pointer photo = PSPhotostreamEntity::withPath(path);
                 photo->setPathhash(hash);
                 photo->setImportTimestamp(QDateTime::currentDateTime());
                 photo->setHidden(false);
-                photo->injectPropertiesFromEXIFDictionary(exifDictionaryForPath(path));
+                photo->injectPropertiesFromEXIFDictionary(metadata.next());
                 if (!photo->timestamp().isValid()) {
                     const QDateTime created = creationDate(path);
                     photo->setTimestamp(created);

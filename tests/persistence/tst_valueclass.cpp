@@ -21,6 +21,8 @@ private slots:
     void numberFromStoredText_data();
     void numberFromStoredText();
     void dateTextRoundTrip();
+    void dateTextHasFixedWidthFields_data();
+    void dateTextHasFixedWidthFields();
     void dateTextRejectsMalformed_data();
     void dateTextRejectsMalformed();
     void bytesAndArchives();
@@ -134,6 +136,29 @@ void TestValueClass::dateTextRoundTrip()
     QCOMPARE(dateFromStorageText(text), date);
     QCOMPARE(dateFromStorageText(u"2015-06-01 12:30:05"), date.addMSecs(-123));
     QCOMPARE(dateFromStorageText(u"2015-06-01 12:30:05.5"), date.addMSecs(377));
+}
+
+void TestValueClass::dateTextHasFixedWidthFields_data()
+{
+    QTest::addColumn<QDateTime>("date");
+    QTest::addColumn<QString>("text");
+    const auto local = [](int y, int mo, int d, int h, int mi, int s, int ms) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::LocalTime);
+    };
+    QTest::newRow("padded fields") << local(2015, 1, 2, 3, 4, 5, 6) << "2015-01-02 03:04:05.0060";
+    QTest::newRow("last moment of a year")
+        << local(1999, 12, 31, 23, 59, 59, 999) << "1999-12-31 23:59:59.9990";
+    QTest::newRow("early year") << local(7, 3, 9, 0, 0, 0, 0) << "0007-03-09 00:00:00.0000";
+    QTest::newRow("year past 9999")
+        << local(12345, 6, 7, 8, 9, 10, 11) << "12345-06-07 08:09:10.0110";
+    QTest::newRow("invalid") << QDateTime() << QString();
+}
+
+void TestValueClass::dateTextHasFixedWidthFields()
+{
+    QFETCH(QDateTime, date);
+    QFETCH(QString, text);
+    QCOMPARE(dateToStorageText(date), text);
 }
 
 void TestValueClass::dateTextRejectsMalformed_data()
