@@ -43,6 +43,10 @@ int clampedInt(const QString &text)
 
 QVariant characterColumnValue(const QString &text)
 {
+    // Digits alone (a stored flag, a count) are an integer in every locale; the locale-aware
+    // checks below are for the rest.
+    if (!text.isEmpty() && allDecimalDigits(text))
+        return clampedInt(text);
     if (textHoldsFloatValue(text)) {
         const QLocale locale;
         QString number = withoutGroupingAndCurrency(text, locale);

@@ -333,6 +333,8 @@ void SQLiteInstanceManager::closeHandle()
 {
     m_openedSound = false;
     m_statementCache.clear();
+    if (m_keyRun)
+        m_keyRun->forgetKeys();
     if (m_database)
         sqlite3_close(m_database);
     m_database = nullptr;
@@ -341,6 +343,8 @@ void SQLiteInstanceManager::closeHandle()
 bool SQLiteInstanceManager::closeDatabase()
 {
     m_statementCache.clear();
+    if (m_keyRun)
+        m_keyRun->forgetKeys();
     const bool closed = !m_database || sqlite3_close(m_database) == SQLITE_OK;
     if (!closed)
         sqlite3_close_v2(m_database); // closes as soon as the last statement is finalized

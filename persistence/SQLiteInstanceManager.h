@@ -1,6 +1,7 @@
 #pragma once
 
 #include "persistence/ExclusiveFileLock.h"
+#include "persistence/KeyRun.h"
 #include "persistence/StatementCache.h"
 
 #include <QString>
@@ -62,6 +63,10 @@ public:
     // Prepared statements of the open connection, for statements that run once per record.
     StatementCache &statementCache() { return m_statementCache; }
 
+    // The key run under way on this connection, if any (see KeyRun).
+    KeyRun *keyRun() const { return m_keyRun; }
+    void setKeyRun(KeyRun *run) { m_keyRun = run; }
+
     // Why the latest open failed (also logged then); empty after a successful open.
     QString lastOpenError() const { return m_lastOpenError; }
 
@@ -106,6 +111,7 @@ private:
     const LockFile *m_lockFile = nullptr;
     ExclusiveFileLock m_exclusiveLock;
     StatementCache m_statementCache;
+    KeyRun *m_keyRun = nullptr;
 };
 
 } // namespace persistence

@@ -1,6 +1,7 @@
 #include "persistence/SQLitePersistentObject.h"
 
 #include "persistence/IdentityMap.h"
+#include "persistence/KeyRun.h"
 #include "persistence/NameMapping.h"
 #include "persistence/SQLiteInstanceManager.h"
 #include "persistence/SQLiteSavepoint.h"
@@ -132,11 +133,17 @@ bool SQLitePersistentObject::save()
         // same key in between and a crash cannot leave a key without its row. Inside a
         // transaction the caller opened (a scan pass) they already do: a savepoint of its own
         // would only copy the pages each row touches into a sub-journal.
+        const bool inCallersTransaction = !sqlite3_get_autocommit(db);
         std::optional<SQLiteSavepoint> transaction;
-        if (sqlite3_get_autocommit(db))
+        if (!inCallersTransaction)
             transaction.emplace(db, &manager.statementCache());
+        // Keys handed out in a run stay valid only while the caller's transaction keeps other
+        // writers out.
+        KeyRun *run = manager.keyRun();
+        if (run && !inCallersTransaction)
+            run->forgetKeys();
         if (m_pk < 0)
-            allocateKey(manager);
+            allocateKey(manager, inCallersTransaction ? run : nullptr);
         stored = bindAndWriteRow();
         // Committed also when the row write failed: the key stays used, as the record holds it.
         if (transaction && transaction->isActive() && !transaction->release()) {
@@ -152,11 +159,16 @@ bool SQLitePersistentObject::save()
     return stored;
 }
 
-void SQLitePersistentObject::allocateKey(SQLiteInstanceManager &manager)
+void SQLitePersistentObject::allocateKey(SQLiteInstanceManager &manager, KeyRun *run)
 {
     sqlite3 *db = manager.database();
     StatementCache &cache = manager.statementCache();
     const RecordClass::KeyStatements &statements = m_class.keyStatements();
+    if (const std::optional<int> next = run ? run->takeNextKey(m_class) : std::nullopt) {
+        m_pk = *next;
+        advanceCounter(manager);
+        return;
+    }
     std::optional<int> stored;
     {
         const StatementCache::Lease select = cache.acquire(db, statements.readCounter);
@@ -180,9 +192,18 @@ void SQLitePersistentObject::allocateKey(SQLiteInstanceManager &manager)
             largest = select->columnInt(0);
     }
     m_pk = std::max(*stored, largest) + 1;
+    if (run)
+        run->handedOut(m_class, m_pk);
+    advanceCounter(manager);
+}
+
+void SQLitePersistentObject::advanceCounter(SQLiteInstanceManager &manager)
+{
     // The new value is bound rather than written into the text, so the statement is parsed once
     // per connection instead of once per record.
-    const StatementCache::Lease update = cache.acquire(db, statements.advanceCounter);
+    sqlite3 *db = manager.database();
+    const StatementCache::Lease update =
+        manager.statementCache().acquire(db, m_class.keyStatements().advanceCounter);
     if (update->isValid())
         update->bindInt(1, m_pk);
     if (!update->isValid() || update->step() != SQLITE_DONE)

@@ -18,6 +18,7 @@ struct sqlite3_stmt;
 
 namespace persistence {
 
+class KeyRun;
 class SQLiteInstanceManager;
 class SQLitePersistentObject;
 using RecordPointer = std::shared_ptr<SQLitePersistentObject>;
@@ -89,7 +90,11 @@ protected:
     explicit SQLitePersistentObject(const RecordClass &recordClass);
 
 private:
-    void allocateKey(SQLiteInstanceManager &manager);
+    // Reads the next key from the table's counter, or takes it from `run` when the run has
+    // handed out keys for the table already.
+    void allocateKey(SQLiteInstanceManager &manager, KeyRun *run);
+    // Writes the record's new key to its table's counter.
+    void advanceCounter(SQLiteInstanceManager &manager);
     bool bindAndWriteRow();
     bool propagateDirtinessFromReferences();
     void revertProperties(const QList<const RecordClass::Property *> &properties);

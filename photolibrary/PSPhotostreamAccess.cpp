@@ -1,5 +1,6 @@
 #include "photolibrary/PSPhotostreamAccess.h"
 
+#include "persistence/KeyRun.h"
 #include "persistence/RecordQueries.h"
 #include "persistence/SQLiteInstanceManager.h"
 #include "persistence/SQLitePersistentObject.h"
@@ -28,6 +29,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 using persistence::SQLiteInstanceManager;
@@ -46,13 +48,41 @@ SQLiteInstanceManager &manager()
     return SQLiteInstanceManager::sharedManager();
 }
 
-bool fileExists(const QString &path)
+// Answers whether photo files still exist. Paths inside the photo folder are looked up relative
+// to it, so the kernel walks the last few names of each path rather than all of them from the
+// root: checking every listed photo after each page is then a fraction of the page's cost.
+class ExistenceCheck
 {
-    struct stat info
+public:
+    explicit ExistenceCheck(const QString &folder)
+        : m_prefix(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'))
+        , m_folder(open(platform::encodeFileName(m_prefix).constData(),
+                        O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {}
+    ~ExistenceCheck()
     {
-    };
-    return stat(platform::encodeFileName(path).constData(), &info) == 0;
-}
+        if (m_folder >= 0)
+            close(m_folder);
+    }
+    ExistenceCheck(const ExistenceCheck &) = delete;
+    ExistenceCheck &operator=(const ExistenceCheck &) = delete;
+
+    bool exists(const QString &path) const
+    {
+        struct stat info
+        {
+        };
+        if (m_folder >= 0 && path.startsWith(m_prefix) && path.size() > m_prefix.size()) {
+            const QByteArray relative = platform::encodeFileName(path.mid(m_prefix.size()));
+            return fstatat(m_folder, relative.constData(), &info, 0) == 0;
+        }
+        return stat(platform::encodeFileName(path).constData(), &info) == 0;
+    }
+
+private:
+    const QString m_prefix;
+    const int m_folder;
+};
 
 // The file's creation (birth) time where the file system keeps one, else its last change.
 QDateTime creationDate(const QString &path)
@@ -249,6 +279,8 @@ void PSPhotostreamAccess::detachableSynchronousScan()
         const QSet<QString> known = storedPathHashes();
         sqlite3 *db = manager().database();
         persistence::SQLiteSavepoint transaction(db);
+        // Inside the pass's transaction only the first new photo reads the key counter back.
+        const persistence::KeyRun keys(manager());
         const qint64 total = collected.paths.size();
         // New photos join the list in batches, at most one per frame: the list is settled before
         // each set-changed report, and neither the merging nor the reports grow with the square of
@@ -260,9 +292,9 @@ void PSPhotostreamAccess::detachableSynchronousScan()
             QElapsedTimer merging;
             merging.start();
             insertSorted(std::exchange(arrived, {}));
-            // Merging moves the whole list: keep it under a tenth of the pass however long the
-            // list grows.
-            setChanges.holdOff(merging.nsecsElapsed() * 10);
+            // Merging moves the whole list: keep it under a twentieth of the pass however long
+            // the list grows.
+            setChanges.holdOff(merging.nsecsElapsed() * 20);
             notify([](PSPhotostreamDelegate &d) { d.entitySetDidChange(); });
         };
         // The new photos' metadata is read on the other cores while this thread stores the
@@ -427,8 +459,9 @@ quint64 PSPhotostreamAccess::removeRemovedEntities()
 {
     const QList<PSPhotostreamEntity::Pointer> current = entities();
     QSet<const PSPhotostreamEntity *> vanished;
+    const ExistenceCheck files(photostreamDirectoryPath());
     for (const PSPhotostreamEntity::Pointer &photo : current) {
-        if (!fileExists(photo->path()))
+        if (!files.exists(photo->path()))
             vanished.insert(photo.get());
     }
     if (!vanished.isEmpty()) {
@@ -664,7 +697,9 @@ void PSPhotostreamAccess::insertSorted(QList<PSPhotostreamEntity::Pointer> photo
 {
     if (photos.isEmpty())
         return;
-    std::stable_sort(photos.begin(), photos.end(), newerFirst);
+    // A page arrives in the query's date order already.
+    if (!std::is_sorted(photos.cbegin(), photos.cend(), newerFirst))
+        std::stable_sort(photos.begin(), photos.end(), newerFirst);
     std::lock_guard lock(m_stateMutex);
     // Each new photo's place is found by binary search, so comparing (which reads dates) costs
     // the batch, not the list; the list itself is only moved, once. On ties the listed photos

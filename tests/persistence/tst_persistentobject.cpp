@@ -2,7 +2,9 @@
 #include "common/LogCapture.h"
 #include "common/TestDatabase.h"
 
+#include "persistence/KeyRun.h"
 #include "persistence/SQLiteInstanceManager.h"
+#include "persistence/SQLiteSavepoint.h"
 #include "persistence/SQLiteStatement.h"
 
 #include <QDir>
@@ -51,6 +53,8 @@ private slots:
     void statementToString();
     void saveLogsNothingInApplicationBuild();
     void keysPassACounterBehindTheRows();
+    void keyRunHandsOutTheKeysTheCounterWould();
+    void keyRunOutsideATransactionReadsEveryKey();
     void saveReportsWhetherTheRowWasStored_data();
     void saveReportsWhetherTheRowWasStored();
 };
@@ -453,6 +457,57 @@ void TestPersistentObject::keysPassACounterBehindTheRows()
     auto sixth = newItem(QStringLiteral("six"));
     QVERIFY(sixth->save());
     QCOMPARE(sixth->pk(), 10);
+}
+
+void TestPersistentObject::keyRunHandsOutTheKeysTheCounterWould()
+{
+    TestDatabase db;
+    for (const QString &name : {QStringLiteral("one"), QStringLiteral("two")})
+        QVERIFY(newItem(name)->save());
+    db.reopenAsNewProcess();
+    // The run's first key still passes a counter behind the rows.
+    db.execute(QStringLiteral("UPDATE SQLITESEQUENCE SET seq = 1 WHERE name = 'test_item'"));
+    SQLiteInstanceManager &manager = SQLiteInstanceManager::sharedManager();
+    QList<int> keys;
+    {
+        SQLiteSavepoint transaction(manager.database());
+        const KeyRun run(manager);
+        for (int i = 0; i < 4; ++i) {
+            auto item = newItem(QStringLiteral("new %1").arg(i));
+            QVERIFY(item->save());
+            keys.append(item->pk());
+            // The counter moves with every key, as without a run.
+            SQLiteStatement counter(manager.database(),
+                                    QStringLiteral("SELECT seq FROM SQLITESEQUENCE WHERE name = "
+                                                   "'test_item'"));
+            QVERIFY(counter.next());
+            QCOMPARE(counter.columnInt(0), item->pk());
+        }
+        QVERIFY(transaction.release());
+    }
+    QCOMPARE(keys, (QList<int>{3, 4, 5, 6}));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM test_item")), QStringLiteral("6"));
+
+    // After the run, keys come from the file again.
+    db.execute(QStringLiteral("UPDATE SQLITESEQUENCE SET seq = 20 WHERE name = 'test_item'"));
+    auto after = newItem(QStringLiteral("after"));
+    QVERIFY(after->save());
+    QCOMPARE(after->pk(), 21);
+}
+
+void TestPersistentObject::keyRunOutsideATransactionReadsEveryKey()
+{
+    TestDatabase db;
+    QVERIFY(newItem(QStringLiteral("one"))->save());
+    const KeyRun run(SQLiteInstanceManager::sharedManager());
+    auto second = newItem(QStringLiteral("two"));
+    QVERIFY(second->save());
+    // Without a transaction of the caller's, another writer may come in between saves.
+    db.execute(QStringLiteral("INSERT INTO test_item (pk, name) VALUES (50, 'other')"));
+    auto third = newItem(QStringLiteral("three"));
+    QVERIFY(third->save());
+    QCOMPARE(second->pk(), 2);
+    QCOMPARE(third->pk(), 51);
 }
 
 void TestPersistentObject::saveReportsWhetherTheRowWasStored_data()
