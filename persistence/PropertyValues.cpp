@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <bit>
 
 namespace persistence {
@@ -46,6 +47,29 @@ void PropertyValues::setValue(int slot, const QVariant &value)
                  std::make_move_iterator(m_values.end()));
     m_values.swap(grown);
     m_present |= bit;
+}
+
+void PropertyValues::setValues(SlotValues values)
+{
+    if (m_present != 0) {
+        for (const auto &[slot, value] : std::as_const(values))
+            setValue(slot, value);
+        return;
+    }
+    std::sort(values.begin(), values.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<QVariant> packed;
+    packed.reserve(size_t(values.size()));
+    for (auto &[slot, value] : values) {
+        if (slot < 0 || slot >= maximumSlots || isAbsent(value))
+            continue;
+        const quint64 bit = quint64(1) << slot;
+        if (m_present & bit)
+            continue; // one value per slot
+        packed.push_back(std::move(value));
+        m_present |= bit;
+    }
+    m_values = std::move(packed);
 }
 
 bool PropertyValues::isAbsent(const QVariant &value)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QVarLengthArray>
 #include <QVariant>
 
+#include <utility>
 #include <vector>
 
 namespace persistence {
@@ -17,6 +19,12 @@ public:
     QVariant value(int slot) const;
     // An absent value (see isAbsent) clears the slot.
     void setValue(int slot, const QVariant &value);
+
+    // Sets many values at once, from (slot, value) pairs in any order, as reading a row does. On
+    // a record without values yet this costs one allocation where setting them one by one costs
+    // one each.
+    using SlotValues = QVarLengthArray<std::pair<int, QVariant>, 16>;
+    void setValues(SlotValues values);
 
     // True for what stands for "no value": an invalid variant, a null pointer, a null text or
     // byte array, and an invalid date.

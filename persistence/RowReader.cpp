@@ -106,6 +106,7 @@ void RowReader::readRow(SQLitePersistentObject &record)
 {
     if (!m_planned)
         plan();
+    PropertyValues::SlotValues values;
     for (const auto &[column, property] : std::as_const(m_columns)) {
         QVariant value;
         switch (property->type.kind()) {
@@ -158,8 +159,9 @@ void RowReader::readRow(SQLitePersistentObject &record)
         case TypeCode::Kind::Other:
             continue;
         }
-        record.setValueAt(property->slot, value);
+        values.append({property->slot, std::move(value)});
     }
+    record.setValuesAt(std::move(values));
 }
 
 } // namespace persistence

@@ -59,6 +59,13 @@ void SQLitePersistentObject::setValueAt(int slot, const QVariant &value)
     m_values.setValue(slot, value);
 }
 
+void SQLitePersistentObject::setValuesAt(PropertyValues::SlotValues values)
+{
+    markDirty();
+    QMutexLocker lock(&m_valuesMutex);
+    m_values.setValues(std::move(values));
+}
+
 QVariant SQLitePersistentObject::value(const QString &propertyName) const
 {
     const RecordClass::Property *property = m_class.property(propertyName);

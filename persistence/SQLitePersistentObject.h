@@ -54,6 +54,7 @@ public:
     // The same by slot, the property's index in recordClass().properties(); setting marks dirty.
     QVariant valueAt(int slot) const;
     void setValueAt(int slot, const QVariant &value);
+    void setValuesAt(PropertyValues::SlotValues values);
 
     // Writes the record when it (or a record it refers to) is dirty; a new record gets its key
     // here. True when the record is stored as it is now: its row was written and committed (or

@@ -19,6 +19,7 @@ private slots:
     void valuesSetInAnyOrder();
     void clearingAValueFreesItsSlot();
     void slotsOutOfRangeAreIgnored();
+    void valuesSetTogether();
     void cachedStatementIsReused();
     void nestedUseGetsItsOwnStatement();
     void failedStatementIsPreparedAgain();
@@ -60,6 +61,24 @@ void TestStoragePieces::slotsOutOfRangeAreIgnored()
     values.setValue(64, 1);
     QVERIFY(!values.value(-1).isValid());
     QVERIFY(!values.value(64).isValid());
+}
+
+void TestStoragePieces::valuesSetTogether()
+{
+    // At once into an empty store: any order, absent values and slots out of range left out.
+    PropertyValues values;
+    values.setValues({{9, 90}, {0, 0}, {63, 630}, {4, QVariant()}, {-1, 1}, {64, 1}, {5, 50}});
+    for (int slot : {9, 0, 63, 5})
+        QCOMPARE(values.value(slot), QVariant(slot * 10));
+    for (int slot : {4, -1, 64, 1})
+        QVERIFY(!values.value(slot).isValid());
+
+    // Into a store that has values: merged with them, as one by one.
+    values.setValues({{1, 10}, {9, QVariant()}, {5, 55}});
+    QCOMPARE(values.value(1), QVariant(10));
+    QVERIFY(!values.value(9).isValid());
+    QCOMPARE(values.value(5), QVariant(55));
+    QCOMPARE(values.value(63), QVariant(630));
 }
 
 void TestStoragePieces::cachedStatementIsReused()
