@@ -31,21 +31,31 @@ private:
     QStringList *m_opened;
 };
 
+// A handler as a process of the program has it: a bus connection of its own and the standing
+// notifications in `standingFile` (in memory when empty). Each case starts a notification server
+// of its own, so a connection shared between cases could still be on its way through an earlier
+// server's change of owner when a click comes and drop the click as a stale server's.
 struct Handler
 {
-    Handler()
-        : handler(std::make_unique<platform::FreedesktopNotificationCenter>(
-                      QDBusConnection::sessionBus()),
-                  std::make_unique<RecordingSender>(&opened))
-    {}
-    // A handler as another process of the program has it: a bus connection of its own and the
-    // standing notifications in `standingFile`.
-    Handler(const QString &connectionName, const QString &standingFile)
-        : handler(std::make_unique<platform::FreedesktopNotificationCenter>(
-                      QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName),
+    explicit Handler(const QString &name = nextConnectionName(),
+                     const QString &standingFile = QString())
+        : connectionName(name)
+        , handler(std::make_unique<platform::FreedesktopNotificationCenter>(
+                      QDBusConnection::connectToBus(QDBusConnection::SessionBus, name),
                       std::make_unique<platform::StandingNotificationStore>(standingFile)),
                   std::make_unique<RecordingSender>(&opened))
     {}
+    ~Handler() { QDBusConnection::disconnectFromBus(connectionName); }
+    Handler(const Handler &) = delete;
+    Handler &operator=(const Handler &) = delete;
+
+    static QString nextConnectionName()
+    {
+        static int serial = 0;
+        return QStringLiteral("handler-%1").arg(++serial);
+    }
+
+    const QString connectionName;
     QStringList opened;
     GFUserNotificationHandler handler;
 };
@@ -168,7 +178,6 @@ void TestNotificationHandler::processesShareTheStandingNotifications()
         left = ended.handler.standingNotification();
         QVERIFY(left != 0);
         endedConnection = QDBusConnection(QStringLiteral("ended")).baseService();
-        QDBusConnection::disconnectFromBus(QStringLiteral("ended"));
     }
     QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(endedConnection));
 
@@ -184,8 +193,6 @@ void TestNotificationHandler::processesShareTheStandingNotifications()
     QTest::qWait(100); // a second answer would be on its way
     QCOMPARE(browser.opened.size() + agent.opened.size(), 1);
     QCOMPARE(agent.handler.standingNotification(), 0u);
-    QDBusConnection::disconnectFromBus(QStringLiteral("browser"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("agent"));
 }
 
 QTEST_GUILESS_MAIN(TestNotificationHandler)
