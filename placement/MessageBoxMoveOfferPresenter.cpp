@@ -1,13 +1,16 @@
 #include "placement/MessageBoxMoveOfferPresenter.h"
 
-#include "platform/StringTable.h"
-
-#include <QApplication>
 #include <QCheckBox>
 #include <QFont>
-#include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
+
+// Outside any namespace: the resource's initialiser is a global function.
+static void initialisePlacementResources()
+{
+    Q_INIT_RESOURCE(placement);
+}
 
 namespace placement {
 
@@ -29,9 +32,12 @@ MoveOfferAnswer MessageBoxMoveOfferPresenter::runMoveOffer(const MoveOffer &offe
 {
     QMessageBox box;
     prepare(box, QMessageBox::Question, offer.message, offer.informativeText);
-    const QIcon icon = QApplication::windowIcon();
+    box.setTextFormat(Qt::RichText);
+    box.setText(QStringLiteral("<b>%1</b>").arg(offer.message.toHtmlEscaped()));
+    initialisePlacementResources();
+    const QPixmap icon(QStringLiteral(":/placement/Glimmerfold.png"));
     if (!icon.isNull())
-        box.setIconPixmap(icon.pixmap(64, 64));
+        box.setIconPixmap(icon.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     QPushButton *move = box.addButton(offer.moveButton, QMessageBox::AcceptRole);
     QPushButton *stay = box.addButton(offer.doNotMoveButton, QMessageBox::RejectRole);
     box.setDefaultButton(move);

@@ -44,6 +44,8 @@ QList<qint64> processesRunning(const QString &program)
 {
     QList<qint64> found;
     const QString canonical = QFileInfo(program).canonicalFilePath();
+    if (canonical.isEmpty())
+        return found;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool numeric = false;
         const qint64 pid = entry.toLongLong(&numeric);
@@ -66,22 +68,40 @@ bool xdotool(const QStringList &arguments, QByteArray *output = nullptr)
     return true;
 }
 
-// Waits until the program has a visible window of its own and gives it the keyboard.
-bool focusWindowOf(qint64 pid)
+// The visible windows of a program.
+QStringList visibleWindowsOf(qint64 pid)
 {
     QByteArray windows;
-    const bool found = QTest::qWaitFor(
-        [&] {
-            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                            QStringLiteral("--pid"), QString::number(pid)},
-                           &windows) &&
-                   !windows.trimmed().isEmpty();
-        },
-        60000);
-    if (!found)
-        return false;
-    const QString window = QString::fromLatin1(windows.trimmed().split('\n').last());
-    return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    if (!xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--pid"), QString::number(pid)},
+                 &windows))
+        return {};
+    return QString::fromLatin1(windows.trimmed()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Waits until the program shows a window and gives it the keyboard; answers the window.
+QString focusWindowOf(qint64 pid)
+{
+    QStringList windows;
+    if (!QTest::qWaitFor([&] { return !(windows = visibleWindowsOf(pid)).isEmpty(); }, 60000))
+        return {};
+    const QString window = windows.last();
+    return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) ? window
+                                                                                      : QString();
+}
+
+// Presses `key` until the program's `window` goes (or its process ends); a key that comes while
+// the window is not ready for it is lost, and a check box still pressed by its mnemonic takes an
+// Escape for itself.
+bool pressUntilClosed(const QString &key, qint64 pid, const QString &window)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!xdotool({QStringLiteral("key"), key}))
+            return false;
+        if (QTest::qWaitFor([&] { return !visibleWindowsOf(pid).contains(window); }, 3000))
+            return true;
+    }
+    return false;
 }
 
 void saveScreenshot(const QString &name)
@@ -178,11 +198,12 @@ void TestMoveProgram::acceptedOfferMovesAndRelaunches()
 {
     const qint64 pid = startFromDownloads();
     QVERIFY(pid > 0);
-    QVERIFY(focusWindowOf(pid));
+    const QString alert = focusWindowOf(pid);
+    QVERIFY(!alert.isEmpty());
     saveScreenshot(QStringLiteral("move-offer"));
     // The offer comes before the desktop registration.
     QVERIFY(!QFileInfo::exists(desktopEntry()));
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    QVERIFY(pressUntilClosed(QStringLiteral("Return"), pid, alert));
 
     const QString moved = homePath(QStringLiteral("Applications/") + bundleName);
     QTRY_VERIFY_WITH_TIMEOUT(!processesRunning(programIn(moved)).isEmpty(), 60000);
@@ -198,14 +219,21 @@ void TestMoveProgram::declinedAndSuppressedOfferIsNotMadeAgain()
 {
     const qint64 first = startFromDownloads();
     QVERIFY(first > 0);
-    QVERIFY(focusWindowOf(first));
+    const QString alert = focusWindowOf(first);
+    QVERIFY(!alert.isEmpty());
     // The check box by its mnemonic, then "Do Not Move" by Escape.
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("alt+d")}));
-    saveScreenshot(QStringLiteral("move-offer-declined"));
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    QVERIFY(pressUntilClosed(QStringLiteral("Escape"), first, alert));
     // The start goes on from Downloads.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        fileContents(desktopEntry()).contains(QFile::encodeName(programIn(m_downloaded))), 60000);
+    if (!QTest::qWaitFor(
+            [this] {
+                return fileContents(desktopEntry())
+                    .contains(QFile::encodeName(programIn(m_downloaded)));
+            },
+            60000)) {
+        saveScreenshot(QStringLiteral("move-offer-not-declined"));
+        QFAIL("the start did not go on after the offer was declined");
+    }
     const QSettings settings(homePath(QStringLiteral(".config/me.tessaly.glimmerfold.conf")),
                              QSettings::IniFormat);
     QCOMPARE(settings.value(QStringLiteral("moveToApplicationsFolderAlertSuppress")).toBool(),
