@@ -88,6 +88,10 @@ MoveOutcome offerToMoveIntoApplicationsFolder(const PlacementEnvironment &enviro
         environment.mountInfoPath);
     const ApplicationsFolders::Destination destination =
         ApplicationsFolders::destination(environment);
+    // Without an Applications folder there is nowhere to move to (and a path built on an empty
+    // folder would name the root folder).
+    if (destination.folder.isEmpty())
+        return MoveOutcome::Stay;
     const QString destinationPath =
         destination.folder + QLatin1Char('/') + QFileInfo(bundlePath).fileName();
     const bool needsAuthorization =

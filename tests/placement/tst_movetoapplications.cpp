@@ -307,6 +307,7 @@ void TestMoveToApplications::noOfferWhereItBelongs_data()
     QTest::newRow("machine-wide folder") << QStringLiteral("opt");
     QTest::newRow("any folder named Applications") << QStringLiteral("elsewhere/Applications");
     QTest::newRow("link into home Applications") << QStringLiteral("link");
+    QTest::newRow("no Applications folder at all") << QStringLiteral("nowhere");
 }
 
 void TestMoveToApplications::noOfferWhereItBelongs()
@@ -315,6 +316,8 @@ void TestMoveToApplications::noOfferWhereItBelongs()
     Sandbox box;
     if (where == QLatin1String("suppressed")) {
         box.suppressed = true;
+    } else if (where == QLatin1String("nowhere")) {
+        box.environment.localApplicationsFolder = box.root.filePath(QStringLiteral("missing"));
     } else if (where == QLatin1String("link")) {
         QVERIFY(makeBundle(box.home + QStringLiteral("/Applications/Glimmerfold.app"), "there"));
         QVERIFY(QFile::link(box.home + QStringLiteral("/Applications"),
