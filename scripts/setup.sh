@@ -15,6 +15,8 @@ packages=(
   xdg-utils shared-mime-info adwaita-icon-theme
   # image fixtures, screenshots
   imagemagick sqlite3
+  # keys for the move offer's alert in the end-to-end test
+  xdotool
 )
 
 missing=()

@@ -221,6 +221,8 @@ void TestNotificationClick::writePreferences(int notificationLifetimeSeconds)
     defaults.setValue(browser::BrowserDefaults::prefsForAppVersion(),
                       QStringLiteral(GLIMMERFOLD_VERSION));
     defaults.setInteger(browser::BrowserDefaults::previewSize(), 0);
+    // Started from the build tree, it would first offer to move itself into ~/Applications.
+    defaults.setBool(QStringLiteral("moveToApplicationsFolderAlertSuppress"), true);
     defaults.setInteger(agent::AgentDelegate::notificationLifetimeKey(),
                         notificationLifetimeSeconds);
     QVERIFY(defaults.synchronize());

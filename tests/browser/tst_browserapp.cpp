@@ -621,6 +621,9 @@ void TestBrowserApp::resetBringsHiddenPhotosBack()
     m_browser.reset();
     m_channel.reset();
     QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+    // Started from the build tree, it would first offer to move itself into ~/Applications.
+    UserDefaults(preferencesPath())
+        .setBool(QStringLiteral("moveToApplicationsFolderAlertSuppress"), true);
     QProcess restarted;
     restarted.setProcessChannelMode(QProcess::ForwardedChannels);
     restarted.start(QStringLiteral(GLIMMERFOLD_EXECUTABLE));

@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +75,10 @@ void TestSingleInstance::init()
         QSKIP("starts the browser program, which needs a private home folder");
     m_config = std::make_unique<QTemporaryDir>();
     QVERIFY(m_config->isValid());
+    // Started from the build tree, the program would first offer to move itself.
+    QSettings(m_config->filePath(QStringLiteral("me.tessaly.glimmerfold.conf")),
+              QSettings::IniFormat)
+        .setValue(QStringLiteral("moveToApplicationsFolderAlertSuppress"), true);
     QVERIFY(!nameIsOwned());
 }
 
