@@ -11,7 +11,6 @@
 #include "platform/Workspace.h"
 
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <malloc.h>
@@ -51,10 +50,8 @@ AgentDelegate::Services AgentDelegate::standardServices()
     services.userNotifications = &GFUserNotificationHandler::sharedInstance();
     services.locations = photolibrary::PSPhotostreamAccess::Locations::standard();
     services.feedFolder = photolibrary::GFCopyPhotostreamEntitiesHelper::standardFeedFolder();
-    const QSettings preferences(
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-            QStringLiteral("/me.tessaly.glimmerfold.conf"),
-        QSettings::IniFormat);
+    const QSettings preferences(photolibrary::PhotoFolder::preferencesFilePath(),
+                                QSettings::IniFormat);
     bool valid = false;
     const qint64 seconds = preferences.value(notificationLifetimeKey()).toLongLong(&valid);
     if (valid && seconds > 0)
@@ -109,7 +106,7 @@ void AgentDelegate::applicationDidFinishLaunching()
     m_feed = std::make_unique<photolibrary::GFCopyPhotostreamEntitiesHelper>(*m_photostream,
                                                                              m_services.feedFolder);
     // Watching starts before the first scan, so that nothing written while it runs is missed.
-    m_watcher = std::make_unique<PhotoFolderWatcher>(m_photostream->photostreamDirectoryPath());
+    m_watcher = std::make_unique<PhotoFolderWatcher>(m_photostream->photoFolder());
     connect(m_watcher.get(), &PhotoFolderWatcher::changed, this, &AgentDelegate::onFolderChanged);
     if (m_photostream->photostreamDirectoryExists())
         m_watcher->start();
@@ -294,6 +291,11 @@ void AgentDelegate::terminateWhenDone()
     m_ending = true;
     // The feed, if still being written, finishes.
     m_feedWritten.waitForFinished();
+    // Folders that appeared during the run are watched from now on, so a photo written into one
+    // later starts the next run.
+    if (!GFLaunchAgentHelper::updateWatchPaths())
+        log(QStringLiteral("Could not bring the launch agent's watched folders up to date; photos "
+                           "written into new folders are indexed at the next run."));
     emit terminationRequested();
 }
 
