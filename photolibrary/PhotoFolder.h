@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 namespace photolibrary {
@@ -43,3 +44,5 @@ struct PhotoFolder
 };
 
 } // namespace photolibrary
+
+Q_DECLARE_METATYPE(photolibrary::PhotoFolder)
