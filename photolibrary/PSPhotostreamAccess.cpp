@@ -134,7 +134,8 @@ PSPhotostreamAccess::PSPhotostreamAccess(Locations locations)
     manager().setDatabaseFilepath(m_databasePath, SQLiteInstanceManager::PathFallback::None);
     // Opened once to find or create the file, and closed at once: a connection left open while
     // nothing runs would keep the other program waiting for its turn.
-    m_queue.enqueue([] {
+    m_queue.enqueue([this] {
+        keepIndexToFolder(photoFolder());
         manager().database();
         manager().closeDatabase();
     });
@@ -571,6 +572,39 @@ QString PSPhotostreamAccess::deleteDatabaseFile()
     return {};
 }
 
+void PSPhotostreamAccess::keepIndexToFolder(const PhotoFolder &folder)
+{
+    if (m_databasePath.isEmpty())
+        return;
+    const QString markerPath = m_databasePath + QStringLiteral(".folder");
+    QFile marker(markerPath);
+    const QString indexed =
+        marker.open(QIODevice::ReadOnly) ? QString::fromUtf8(marker.readAll()) : QString();
+    marker.close();
+    const QString wanted = folder.layout == PhotoFolder::Layout::Tree ? folder.path : QString();
+    if (indexed == wanted)
+        return;
+    if (QFile::exists(m_databasePath)) {
+        platform::SystemLog::agent(
+            QStringLiteral("The photo index was built for another photo folder; it is built anew "
+                           "for %1.")
+                .arg(folder.path));
+        const QString failure = deleteDatabaseFile();
+        if (!failure.isEmpty())
+            platform::SystemLog::failure(failure);
+        QFile::remove(m_databasePath + QStringLiteral(".unannounced"));
+    }
+    if (wanted.isEmpty()) {
+        QFile::remove(markerPath);
+        return;
+    }
+    QSaveFile save(markerPath);
+    if (!save.open(QIODevice::WriteOnly) || save.write(wanted.toUtf8()) < 0 || !save.commit())
+        platform::SystemLog::failure(
+            QStringLiteral("Could not note the photo folder beside the index in '%1': %2")
+                .arg(markerPath, save.errorString()));
+}
+
 void PSPhotostreamAccess::changePhotoFolder(const PhotoFolder &folder,
                                             std::function<void(const QString &failure)> done)
 {
@@ -579,6 +613,7 @@ void PSPhotostreamAccess::changePhotoFolder(const PhotoFolder &folder,
         // Photos an agent stored but did not announce belong to the old folder.
         if (!m_databasePath.isEmpty())
             QFile::remove(m_databasePath + QStringLiteral(".unannounced"));
+        keepIndexToFolder(folder);
         {
             std::lock_guard lock(m_stateMutex);
             ++m_loadCounterGeneration;

@@ -132,6 +132,11 @@ private:
     void forgetUnstored(const QSet<QString> &stored);
     // Deletes the database file; an empty text when it is gone, else why not. Work queue.
     QString deleteDatabaseFile();
+    // The index belongs to one photo folder: one built for another (the preference was changed
+    // while this program did not run) is deleted, so that no photo of the old folder and no hidden
+    // mark of it shows with the new one. Notes the folder beside the database ("<db>.folder",
+    // absent for the phone's cache). Work queue.
+    void keepIndexToFolder(const PhotoFolder &folder);
     // Why the database cannot be used, for the log.
     QString databaseProblem() const;
     // The key after which stored photos are not yet announced, from the marker or noted in it

@@ -158,6 +158,7 @@ private slots:
     void requestsDuringARunningLoadStand_data();
     void requestsDuringARunningLoadStand();
     void changingTheFolderRebuildsTheIndex();
+    void indexOfAnotherFolderIsNotUsed();
 };
 
 void TestPhotostreamAccess::standardLocations()
@@ -777,6 +778,37 @@ void TestPhotostreamAccess::changingTheFolderRebuildsTheIndex()
     QCOMPARE(
         f.db().query(QStringLiteral("SELECT count(*) FROM p_s_photostream_entity WHERE hidden=1")),
         QStringList{QStringLiteral("0")});
+}
+void TestPhotostreamAccess::indexOfAnotherFolderIsNotUsed()
+{
+    Fixture f;
+    f.addScannedPhotos(2);
+    QTemporaryDir camera;
+    QVERIFY(PhotoFactory::writeJpeg(camera.filePath(QStringLiteral("a.jpg")), QSize(8, 8)));
+    const auto loadWith = [&](const PSPhotostreamAccess::Locations &locations) {
+        f.restart();
+        PSPhotostreamAccess library(locations);
+        library.setDelegate(&f.delegate);
+        library.loadNextNumberOfEntities(10);
+        const QString outcome = f.delegate.takeUntil(QStringLiteral("d")).last();
+        library.setDelegate(nullptr);
+        return outcome;
+    };
+    // The preference now names another folder: the phone cache's index is not shown for it.
+    const PSPhotostreamAccess::Locations chosen{camera.path(), f.db().path(),
+                                                PhotoFolder::Layout::Tree};
+    QCOMPARE(loadWith(chosen), QStringLiteral("databaseDoesNotExist"));
+    {
+        f.restart();
+        PSPhotostreamAccess library(chosen);
+        library.setDelegate(&f.delegate);
+        library.scan();
+        f.delegate.takeUntil(QStringLiteral("initialScanDidFinish 1"));
+        library.setDelegate(nullptr);
+    }
+    // The same folder again keeps its index; back to the phone's cache builds that one anew.
+    QCOMPARE(loadWith(chosen), QStringLiteral("databaseDoesExist"));
+    QCOMPARE(loadWith({f.folder(), f.db().path()}), QStringLiteral("databaseDoesNotExist"));
 }
 
 QTEST_MAIN(TestPhotostreamAccess)
