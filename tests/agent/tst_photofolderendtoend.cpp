@@ -177,6 +177,16 @@ void TestPhotoFolderEndToEnd::chosenFolderFromStartToNewPhoto()
     QTest::qWait(1500);
     screenshot(QStringLiteral("2-other-folder"));
     stopBrowser();
+
+    // A folder without photos: the window says where it looks and offers another folder.
+    const QString empty = m_home + QStringLiteral("/Empty Folder");
+    QDir().mkpath(empty);
+    writePreferences(empty);
+    startBrowser();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(feedFolder()) && feed().isEmpty(), 60000);
+    QTest::qWait(1500);
+    screenshot(QStringLiteral("3-empty-folder"));
+    stopBrowser();
 }
 
 QTEST_GUILESS_MAIN(TestPhotoFolderEndToEnd)
