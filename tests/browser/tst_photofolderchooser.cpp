@@ -1,5 +1,6 @@
 #include "RecordingAlertPresenter.h"
 #include "browser/menu/PhotoFolderChooser.h"
+#include "browser/menu/PreferencesDialog.h"
 #include "browser/settings/PhotoFolderCheck.h"
 #include "browser/settings/UserDefaults.h"
 #include "browser/status/StatusLook.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -96,6 +99,7 @@ private slots:
     void veryBroadFolderIsAskedAbout_data();
     void veryBroadFolderIsAskedAbout();
     void cancelledOrUnchangedChoiceChangesNothing();
+    void preferencesShowTheFolderAndOfferAnother();
 };
 
 void TestPhotoFolderChooser::checkOutcomes_data()
@@ -291,6 +295,26 @@ void TestPhotoFolderChooser::cancelledOrUnchangedChoiceChangesNothing()
     f.chooser().chooseFolder(&f.window);
     QTRY_COMPARE(checked.size(), 2);
     QCOMPARE(chosen.size(), 1);
+}
+void TestPhotoFolderChooser::preferencesShowTheFolderAndOfferAnother()
+{
+    Fixture f;
+    PreferencesDialog dialog(f.defaults);
+    // Until one is chosen, the phone's folder, said to be the default.
+    QVERIFY(dialog.photoFolderLabel()->text().contains(
+        QStringLiteral("iLifeAssetManagement/assets/sub")));
+    QVERIFY(dialog.photoFolderLabel()->text().contains(QStringLiteral("phone")));
+    const QString chosen = f.home.filePath(QStringLiteral("Camera Uploads"));
+    f.defaults.setValue(photolibrary::PhotoFolder::preferenceKey(), chosen);
+    QCOMPARE(dialog.photoFolderLabel()->text(), chosen); // follows the preference live
+    QSignalSpy requested(&dialog, &PreferencesDialog::chooseFolderRequested);
+    dialog.chooseFolderButton()->click();
+    QCOMPARE(requested.size(), 1);
+    if (const QByteArray folder = qgetenv("GLIMMERFOLD_SCREENSHOTS"); !folder.isEmpty()) {
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.grab().save(QFile::decodeName(folder) + QStringLiteral("/preferences.png"));
+    }
 }
 
 QTEST_MAIN(TestPhotoFolderChooser)
