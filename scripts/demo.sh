@@ -49,7 +49,7 @@ if [ "$stage" = "--session" ]; then
     for round in 1 2 3 4 5 6; do
       kill -0 "$browser" 2>/dev/null || exit 0
       count=$((round % 3 + 1))
-      echo "demo: $count new photos arrive"
+      if [ "$count" -eq 1 ]; then echo "demo: a new photo arrives"; else echo "demo: $count new photos arrive"; fi
       "$demo/glimmerfold-demo-photos" "$folder" "$count" "$next"
       next=$((next + count))
       "$agent" 2>/dev/null &
