@@ -44,8 +44,10 @@ void PhotoFolderWatcher::onDirectoryChanged(const QString &path)
 
 void PhotoFolderWatcher::followFoldersBelow(const QString &folder)
 {
-    // Only the part of the tree below the changed folder is listed again.
-    const QStringList now = WatchedFolders::below(m_folder, folder);
+    // Only the part of the tree below the changed folder is listed again, and a tree of very many
+    // folders (a whole home folder) is watched in part: the kernel's watches are shared by every
+    // program of the user.
+    const QStringList now = WatchedFolders::below(m_folder, folder, WatchedFolders::agentLimit);
     const QSet<QString> wanted(now.cbegin(), now.cend());
     const QString prefix = folder + QLatin1Char('/');
     QSet<QString> watched;

@@ -17,6 +17,8 @@ public:
     // manager a kernel watch, and a folder beyond the bound still reaches the index at the next
     // run, which any change nearer the top starts.
     static constexpr int launchAgentLimit = 1000;
+    // At most this many folders below a changed one are watched by a running agent.
+    static constexpr int agentLimit = 20000;
 
     // The photo folder and the folders below it, nearest first, at most `limit` of them.
     static QStringList all(const photolibrary::PhotoFolder &folder, int limit = launchAgentLimit);
