@@ -127,6 +127,20 @@ void AgentDelegate::onFolderChanged()
 {
     if (m_ending)
         return;
+    // The browser named another photo folder since this run started: what changes here no longer
+    // belongs in the index, and the browser's refresh of the launch agent starts a run for the new
+    // folder. A notification of this run is taken away, which ends the run.
+    if (photolibrary::PhotoFolder::fromPreferences() != m_photostream->photoFolder()) {
+        if (!m_folderLeft) {
+            m_folderLeft = true;
+            log(QStringLiteral("The photo folder is no longer %1; this run scans it no more.")
+                    .arg(m_photostream->photostreamDirectoryPath()));
+        }
+        m_folderChanged = false;
+        if (m_services.userNotifications)
+            m_services.userNotifications->removeStandingNotification();
+        return;
+    }
     if (m_hold.holds(scanLevel)) {
         m_folderChanged = true; // scanned again once the current pass is over
         return;
@@ -144,7 +158,7 @@ void AgentDelegate::scanDidFinish(qint64 newEntities)
         m_photostream->hasAnnouncementMarker() ? newEntities : m_newEntities + newEntities;
     // A photo written while the scan ran is scanned before the announcement, so that one
     // notification tells of both.
-    if (m_folderChanged && m_rescans < m_services.maximumRescans) {
+    if (m_folderChanged && !m_folderLeft && m_rescans < m_services.maximumRescans) {
         ++m_rescans;
         startScan();
         return;

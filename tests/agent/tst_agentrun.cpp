@@ -44,6 +44,7 @@ private slots:
     void browserMissing();
     void photoArrivingDuringTheRun();
     void chosenFolderIsScannedDeepAndItsFoldersWatched();
+    void waitingRunLeavesAFolderThatIsNoLongerChosen();
     void brokenPhotosDoNotStopTheRun();
     void feedNeverFollowsALink_data();
     void feedNeverFollowsALink();
@@ -370,6 +371,40 @@ void TestAgentRun::chosenFolderIsScannedDeepAndItsFoldersWatched()
     QVERIFY(paths.contains(camera));
     QVERIFY(paths.contains(camera + QStringLiteral("/2019/01")));
     QVERIFY(!paths.contains(camera + QStringLiteral("/.thumbnails")));
+}
+
+void TestAgentRun::waitingRunLeavesAFolderThatIsNoLongerChosen()
+{
+    installBrowserEntry();
+    const QString old = m_home + QStringLiteral("/Pictures/Old");
+    QDir(old).removeRecursively();
+    QDir().mkpath(old + QStringLiteral("/2020"));
+    const QString preferences = m_home + QStringLiteral("/.config/me.tessaly.glimmerfold.conf");
+    // A notification that stands long: the run waits and watches its folder meanwhile.
+    QVERIFY(PhotoFactory::writeBytes(
+        preferences,
+        "[General]\nNotificationLifetime=60\nPhotoFolder=" + QFile::encodeName(old) + "\n"));
+    QVERIFY(PhotoFactory::writeJpeg(old + QStringLiteral("/2020/a.jpg"), QSize(32, 24)));
+    bool moved = false;
+    connect(
+        m_server.get(), &RecordingNotificationServer::notified, this,
+        [&] {
+            if (moved)
+                return;
+            moved = true;
+            // The browser names another folder; then a photo arrives in the old one.
+            PhotoFactory::writeBytes(preferences,
+                                     "[General]\nNotificationLifetime=60\nPhotoFolder=" +
+                                         QFile::encodeName(m_home) + "/Other\n");
+            PhotoFactory::writeJpeg(old + QStringLiteral("/2020/b.jpg"), QSize(32, 24));
+        },
+        Qt::QueuedConnection);
+    runAgent();
+    QVERIFY(moved);
+    QVERIFY2(m_exitedAt < 30000, "the run waited for its notification's whole lifetime");
+    QVERIFY2(m_log.contains(QStringLiteral("this run scans it no more")), qPrintable(m_log));
+    QCOMPARE(photoRowCount(databasePath()), 1);
+    QCOMPARE(m_server->notifications().size(), 1);
 }
 
 void TestAgentRun::brokenPhotosDoNotStopTheRun()
