@@ -11,7 +11,6 @@
 #include "platform/Workspace.h"
 
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <malloc.h>
@@ -51,10 +50,8 @@ AgentDelegate::Services AgentDelegate::standardServices()
     services.userNotifications = &GFUserNotificationHandler::sharedInstance();
     services.locations = photolibrary::PSPhotostreamAccess::Locations::standard();
     services.feedFolder = photolibrary::GFCopyPhotostreamEntitiesHelper::standardFeedFolder();
-    const QSettings preferences(
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-            QStringLiteral("/me.tessaly.glimmerfold.conf"),
-        QSettings::IniFormat);
+    const QSettings preferences(photolibrary::PhotoFolder::preferencesFilePath(),
+                                QSettings::IniFormat);
     bool valid = false;
     const qint64 seconds = preferences.value(notificationLifetimeKey()).toLongLong(&valid);
     if (valid && seconds > 0)
@@ -109,7 +106,7 @@ void AgentDelegate::applicationDidFinishLaunching()
     m_feed = std::make_unique<photolibrary::GFCopyPhotostreamEntitiesHelper>(*m_photostream,
                                                                              m_services.feedFolder);
     // Watching starts before the first scan, so that nothing written while it runs is missed.
-    m_watcher = std::make_unique<PhotoFolderWatcher>(m_photostream->photostreamDirectoryPath());
+    m_watcher = std::make_unique<PhotoFolderWatcher>(m_photostream->photoFolder());
     connect(m_watcher.get(), &PhotoFolderWatcher::changed, this, &AgentDelegate::onFolderChanged);
     if (m_photostream->photostreamDirectoryExists())
         m_watcher->start();
@@ -130,6 +127,20 @@ void AgentDelegate::onFolderChanged()
 {
     if (m_ending)
         return;
+    // The browser named another photo folder since this run started: what changes here no longer
+    // belongs in the index, and the browser's refresh of the launch agent starts a run for the new
+    // folder. A notification of this run is taken away, which ends the run.
+    if (photolibrary::PhotoFolder::fromPreferences() != m_photostream->photoFolder()) {
+        if (!m_folderLeft) {
+            m_folderLeft = true;
+            log(QStringLiteral("The photo folder is no longer %1; this run scans it no more.")
+                    .arg(m_photostream->photostreamDirectoryPath()));
+        }
+        m_folderChanged = false;
+        if (m_services.userNotifications)
+            m_services.userNotifications->removeStandingNotification();
+        return;
+    }
     if (m_hold.holds(scanLevel)) {
         m_folderChanged = true; // scanned again once the current pass is over
         return;
@@ -147,7 +158,7 @@ void AgentDelegate::scanDidFinish(qint64 newEntities)
         m_photostream->hasAnnouncementMarker() ? newEntities : m_newEntities + newEntities;
     // A photo written while the scan ran is scanned before the announcement, so that one
     // notification tells of both.
-    if (m_folderChanged && m_rescans < m_services.maximumRescans) {
+    if (m_folderChanged && !m_folderLeft && m_rescans < m_services.maximumRescans) {
         ++m_rescans;
         startScan();
         return;
@@ -294,6 +305,11 @@ void AgentDelegate::terminateWhenDone()
     m_ending = true;
     // The feed, if still being written, finishes.
     m_feedWritten.waitForFinished();
+    // Folders that appeared during the run are watched from now on, so a photo written into one
+    // later starts the next run.
+    if (!GFLaunchAgentHelper::updateWatchPaths())
+        log(QStringLiteral("Could not bring the launch agent's watched folders up to date; photos "
+                           "written into new folders are indexed at the next run."));
     emit terminationRequested();
 }
 

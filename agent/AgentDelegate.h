@@ -117,6 +117,7 @@ private:
     qint64 m_announced = 0;        // of those, the number the notification shows
     int m_rescans = 0;
     bool m_folderChanged = false; // during the current scan pass
+    bool m_folderLeft = false;    // the preferences name another photo folder now
     bool m_ending = false;
     QFuture<void> m_feedWritten;
 };

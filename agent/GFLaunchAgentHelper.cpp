@@ -1,6 +1,10 @@
 #include "agent/GFLaunchAgentHelper.h"
 
+#include "agent/PropertyList.h"
+#include "agent/SystemdUnits.h"
+#include "agent/WatchedFolders.h"
 #include "photolibrary/DirectoryLocations.h"
+#include "photolibrary/PhotoFolder.h"
 #include "platform/BundleLocations.h"
 #include "platform/FolderTree.h"
 
@@ -161,15 +165,39 @@ bool GFLaunchAgentHelper::installLaunchAgent()
     if (executable.isEmpty())
         return false;
     const QVariantMap productKeys{
-        {QStringLiteral("WatchPaths"),
-         QStringList{
-             QStringLiteral("~/Library/Application Support/iLifeAssetManagement/assets/sub")}},
+        {QStringLiteral("WatchPaths"), watchPaths()},
         {QStringLiteral("KeepAlive"), false},
         {QStringLiteral("RunAtLoad"), true},
         {QStringLiteral("LimitLoadToSessionType"),
          QStringList{QStringLiteral("Aqua"), QStringLiteral("LoginWindow")}},
     };
     return installUserLaunchAgentExecutableWithPath(executable, label(), productKeys);
+}
+
+QStringList GFLaunchAgentHelper::watchPaths()
+{
+    const photolibrary::PhotoFolder folder = photolibrary::PhotoFolder::fromPreferences();
+    if (folder.layout == photolibrary::PhotoFolder::Layout::PhotoStream)
+        return {QStringLiteral("~/Library/Application Support/iLifeAssetManagement/assets/sub")};
+    QStringList paths = WatchedFolders::all(folder);
+    paths.removeIf([](const QString &path) { return !SystemdUnits::isExpressiblePath(path); });
+    if (paths.isEmpty()) // the folder itself, even while it is missing: its parent sees it come
+        paths.append(folder.path);
+    return paths;
+}
+
+bool GFLaunchAgentHelper::updateWatchPaths()
+{
+    const QString path = plistPath();
+    auto plist = PropertyList::read(path);
+    if (!plist)
+        return true;
+    const QStringList wanted = watchPaths();
+    if (plist->value(QStringLiteral("WatchPaths")).toStringList() == wanted)
+        return true;
+    plist->insert(QStringLiteral("WatchPaths"), wanted);
+    return PropertyList::write(path, *plist) &&
+           performLaunchCTLWithCommand(QStringLiteral("rewatch"), path).isEmpty();
 }
 
 bool GFLaunchAgentHelper::uninstallLaunchAgent()

@@ -35,6 +35,16 @@ public:
     static bool launchctlLoad();
     static bool copyLaunchAgentToApplicationSupport();
     static bool installLaunchAgent();
+    // The folders the launch agent watches for the photo folder that the preferences name: for the
+    // phone's cache its folder, written with "~"; for a chosen folder that folder and the folders
+    // below it where photos may lie (a path unit sees changes directly inside a watched folder
+    // only), bounded, and without the names a unit file cannot hold.
+    static QStringList watchPaths();
+    // Brings an installed property list's watched paths up to date with the folders there are now
+    // and has the launch service watch them ("rewatch"), without stopping the running agent. Does
+    // nothing when no property list is installed (the agent never installs itself) or nothing
+    // changed. True when the paths are up to date afterwards.
+    static bool updateWatchPaths();
     static bool uninstallLaunchAgent();
     // Copy, unload, uninstall, install, load; all five always run. True when all but the unload
     // succeeded.

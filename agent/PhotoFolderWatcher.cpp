@@ -1,5 +1,6 @@
 #include "agent/PhotoFolderWatcher.h"
 
+#include "agent/WatchedFolders.h"
 #include "platform/SystemLog.h"
 
 #include <QDir>
@@ -7,11 +8,12 @@
 
 namespace agent {
 
-PhotoFolderWatcher::PhotoFolderWatcher(QString folder, std::chrono::milliseconds settleTime,
-                                       QObject *parent)
+PhotoFolderWatcher::PhotoFolderWatcher(photolibrary::PhotoFolder folder,
+                                       std::chrono::milliseconds settleTime, QObject *parent)
     : QObject(parent)
-    , m_folder(QDir::cleanPath(std::move(folder)))
+    , m_folder(std::move(folder))
 {
+    m_folder.path = QDir::cleanPath(m_folder.path);
     m_settle.setSingleShot(true);
     m_settle.setInterval(settleTime);
     connect(&m_settle, &QTimer::timeout, this, &PhotoFolderWatcher::changed);
@@ -21,44 +23,47 @@ PhotoFolderWatcher::PhotoFolderWatcher(QString folder, std::chrono::milliseconds
 
 bool PhotoFolderWatcher::start()
 {
-    if (m_folder.isEmpty() || !m_watcher.addPath(m_folder)) {
+    if (m_folder.path.isEmpty() || !m_watcher.addPath(m_folder.path)) {
         platform::SystemLog::agent(
             QStringLiteral("Cannot watch the photo folder %1; photos that arrive while this run "
                            "waits are indexed at the next run.")
-                .arg(m_folder));
+                .arg(m_folder.path));
         return false;
     }
-    followSubFolders();
+    followFoldersBelow(m_folder.path);
     return true;
 }
 
 void PhotoFolderWatcher::onDirectoryChanged(const QString &path)
 {
-    if (QDir::cleanPath(path) == m_folder)
-        followSubFolders();
+    const QString folder = QDir::cleanPath(path);
+    if (m_watcher.directories().contains(folder))
+        followFoldersBelow(folder);
     m_settle.start();
 }
 
-void PhotoFolderWatcher::followSubFolders()
+void PhotoFolderWatcher::followFoldersBelow(const QString &folder)
 {
-    QSet<QString> wanted;
-    const QFileInfoList entries =
-        QDir(m_folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QFileInfo &entry : entries)
-        wanted.insert(entry.absoluteFilePath());
-    const QStringList directories = m_watcher.directories();
-    QSet<QString> watched(directories.cbegin(), directories.cend());
-    watched.remove(m_folder);
+    // Only the part of the tree below the changed folder is listed again, and a tree of very many
+    // folders (a whole home folder) is watched in part: the kernel's watches are shared by every
+    // program of the user.
+    const QStringList now = WatchedFolders::below(m_folder, folder, WatchedFolders::agentLimit);
+    const QSet<QString> wanted(now.cbegin(), now.cend());
+    const QString prefix = folder + QLatin1Char('/');
+    QSet<QString> watched;
+    for (const QString &directory : m_watcher.directories())
+        if (directory.startsWith(prefix))
+            watched.insert(directory);
     QStringList gone;
-    for (const QString &folder : std::as_const(watched))
-        if (!wanted.contains(folder))
-            gone.append(folder);
+    for (const QString &directory : std::as_const(watched))
+        if (!wanted.contains(directory))
+            gone.append(directory);
     if (!gone.isEmpty())
         m_watcher.removePaths(gone);
     QStringList added;
-    for (const QString &folder : std::as_const(wanted))
-        if (!watched.contains(folder))
-            added.append(folder);
+    for (const QString &directory : now)
+        if (!watched.contains(directory))
+            added.append(directory);
     if (added.isEmpty())
         return;
     const QStringList failed = m_watcher.addPaths(added);

@@ -22,6 +22,12 @@ QStringList stringList(const QVariant &value)
 
 } // namespace
 
+bool SystemdUnits::isExpressiblePath(const QString &path)
+{
+    return path.startsWith(QLatin1Char('/')) && !hasControlCharacters(path) &&
+           path.trimmed() == path;
+}
+
 QString SystemdUnits::escapeSpecifiers(const QString &value)
 {
     return QString(value).replace(QLatin1Char('%'), QStringLiteral("%%"));
@@ -80,15 +86,13 @@ std::optional<SystemdUnits::Units> SystemdUnits::fromPropertyList(const QVariant
     for (QString path : stringList(plist.value(QStringLiteral("WatchPaths")))) {
         if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
             path = home + path.mid(1);
-        if (!path.startsWith(QLatin1Char('/')) || hasControlCharacters(path) ||
-            path.trimmed() != path)
+        if (!isExpressiblePath(path))
             return fail(
                 QStringLiteral("a watched path cannot be expressed in a unit file: %1").arg(path));
         watched << path;
     }
 
-    if (!plistPath.startsWith(QLatin1Char('/')) || hasControlCharacters(plistPath) ||
-        plistPath.trimmed() != plistPath)
+    if (!isExpressiblePath(plistPath))
         return fail(
             QStringLiteral("the property list's path cannot be expressed in a unit file: %1")
                 .arg(plistPath));

@@ -30,6 +30,8 @@ public:
     static std::optional<Units> fromPropertyList(const QVariantMap &plist, const QString &home,
                                                  const QString &plistPath, QString *error);
 
+    // Whether an absolute path can stand in a unit file as it is.
+    static bool isExpressiblePath(const QString &path);
     // One argument of ExecStart=, quoted so that systemd passes it on unchanged.
     static QString quoteExecArgument(const QString &argument);
     // A value in which systemd's "%" specifiers stand for themselves.

@@ -60,33 +60,33 @@ private:
     QEventLoop m_loop;
 };
 
-// The folder tree listed and every file stat'ed: what finding the files costs at least.
-int listAndStat(const QString &folder)
+// The folder tree listed and every entry stat'ed: what finding the files costs at least.
+int listAndStat(const QByteArray &folder)
 {
     int files = 0;
-    const QByteArray root = QFile::encodeName(folder);
-    DIR *top = opendir(root.constData());
-    while (const dirent *child = top ? readdir(top) : nullptr) {
-        if (child->d_name[0] == '.')
+    DIR *dir = opendir(folder.constData());
+    while (const dirent *entry = dir ? readdir(dir) : nullptr) {
+        if (entry->d_name[0] == '.')
             continue;
-        const QByteArray sub = root + '/' + child->d_name;
-        DIR *dir = opendir(sub.constData());
-        while (const dirent *entry = dir ? readdir(dir) : nullptr) {
-            if (entry->d_name[0] == '.')
-                continue;
-            struct stat info
-            {
-            };
-            const QByteArray path = sub + '/' + entry->d_name;
-            if (stat(path.constData(), &info) == 0)
-                ++files;
-        }
-        if (dir)
-            closedir(dir);
+        struct stat info
+        {
+        };
+        const QByteArray path = folder + '/' + entry->d_name;
+        if (stat(path.constData(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+            files += listAndStat(path);
+        else
+            ++files;
     }
-    if (top)
-        closedir(top);
+    if (dir)
+        closedir(dir);
     return files;
+}
+
+int listAndStat(const QString &folder)
+{
+    return listAndStat(QFile::encodeName(folder));
 }
 
 void readMetadataWithExiv2(const QStringList &paths)
@@ -209,6 +209,67 @@ double pageLoad(qint64 offset, qint64 count)
 }
 
 } // namespace
+
+LibraryBenchmarks::Figures LibraryBenchmarks::runDatedTree(const QString &workFolder,
+                                                           int photoCount)
+{
+    Figures figures;
+    const auto cost = [&figures](const QString &name, double ms) {
+        figures.append({name, ms});
+        return ms;
+    };
+    const QString folder = QDir(workFolder).filePath(QStringLiteral("Camera"));
+    const QString databasePath = QDir(workFolder).filePath(QStringLiteral("tree.sqlite3"));
+    QDir().mkpath(folder);
+    QStringList paths;
+    BenchReport::figure(QStringLiteral("dated tree: generate %1 small photos").arg(photoCount),
+                        BenchReport::milliseconds([&] {
+                            paths = SyntheticLibrary::writeSmallPhotosByDate(folder, photoCount);
+                        }),
+                        QStringLiteral("ms"));
+
+    listAndStat(folder);
+    const double listing =
+        cost(QStringLiteral("listing"), BenchReport::milliseconds([&] { listAndStat(folder); }));
+    BenchReport::figure(QStringLiteral("dated tree floor: list and stat the tree"), listing,
+                        QStringLiteral("ms"));
+    const double metadata = cost(QStringLiteral("metadata"),
+                                 BenchReport::milliseconds([&] { readMetadataWithExiv2(paths); }));
+    BenchReport::figure(QStringLiteral("dated tree floor: metadata of every file with exiv2"),
+                        metadata, QStringLiteral("ms"));
+    const double insert = cost(QStringLiteral("insert"), insertFloor(databasePath, paths));
+    BenchReport::figure(QStringLiteral("dated tree floor: insert the rows in one transaction"),
+                        insert, QStringLiteral("ms"));
+    QFile::remove(databasePath);
+
+    WaitingDelegate delegate;
+    startAsNewProcess();
+    {
+        PSPhotostreamAccess library(
+            {folder, databasePath, photolibrary::PhotoFolder::Layout::Tree});
+        library.setDelegate(&delegate);
+        const double firstScan = BenchReport::milliseconds([&] {
+            library.scan();
+            delegate.waitFor(WaitingDelegate::Until::ScanFinished);
+        });
+        BenchReport::figure(
+            QStringLiteral("dated tree: first scan of %1 new photos").arg(photoCount),
+            cost(QStringLiteral("first scan"), firstScan), QStringLiteral("ms"));
+        BenchReport::ratio(QStringLiteral("dated tree: first scan / (listing + metadata + insert)"),
+                           firstScan, listing + metadata + insert, 1.5);
+        BenchReport::figure(QStringLiteral("dated tree: photos indexed"),
+                            double(library.numberOfStoredEntities()), QStringLiteral("photos"));
+        const double rescan = BenchReport::milliseconds([&] {
+            library.scan();
+            delegate.waitFor(WaitingDelegate::Until::ScanFinished);
+        });
+        BenchReport::ratio(QStringLiteral("dated tree: rescan, same process / listing"),
+                           cost(QStringLiteral("rescan, same process"), rescan), listing, 2.0);
+    }
+    startAsNewProcess();
+    QFile::remove(databasePath);
+    return figures;
+}
 
 LibraryBenchmarks::Figures LibraryBenchmarks::run(const QString &workFolder, int photoCount)
 {

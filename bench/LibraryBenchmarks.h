@@ -14,6 +14,9 @@ public:
     using Figures = QList<QPair<QString, double>>;
 
     static Figures run(const QString &workFolder, int photoCount);
+    // The first scan of a chosen folder whose photos lie in year/month/day folders, against the
+    // same floors measured on that tree.
+    static Figures runDatedTree(const QString &workFolder, int photoCount);
 
     // How each cost grew from the smaller library to the larger one.
     static void printGrowth(const Figures &smaller, int smallerCount, const Figures &larger,

@@ -4,7 +4,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
+
+#include <functional>
 
 namespace {
 
@@ -20,9 +23,10 @@ PhotoFactory::Exif cameraExif(const QDateTime &date)
     return exif;
 }
 
-} // namespace
-
-QStringList SyntheticLibrary::writeSmallPhotos(const QString &folder, int count)
+// `count` small photos taken `spacing` seconds apart, photo i written at the relative path that
+// `place` gives for its number and date.
+QStringList writeSmallPhotosAt(const QString &folder, int count, qint64 spacing,
+                               const std::function<QString(int, const QDateTime &)> &place)
 {
     // One template file; each copy gets its own date by rewriting the date text in place.
     const QDateTime first(QDate(2014, 1, 1), QTime(8, 0), Qt::LocalTime);
@@ -32,19 +36,37 @@ QStringList SyntheticLibrary::writeSmallPhotos(const QString &folder, int count)
     paths.reserve(count);
     QDir root(folder);
     for (int i = 0; i < count; ++i) {
-        const QString asset = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
-        root.mkpath(asset);
-        const QByteArray date = PhotoFactory::exifDate(first.addSecs(60 * i)).toLatin1();
+        const QDateTime taken = first.addSecs(spacing * i);
+        const QString path = root.filePath(place(i, taken));
+        root.mkpath(QFileInfo(path).path());
+        const QByteArray date = PhotoFactory::exifDate(taken).toLatin1();
         QByteArray copy = bytes;
         for (qsizetype at = copy.indexOf(templateDate); at >= 0;
              at = copy.indexOf(templateDate, at + 1))
             copy.replace(at, date.size(), date);
-        const QString path =
-            root.filePath(asset + QStringLiteral("/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
         PhotoFactory::writeBytes(path, copy);
         paths << path;
     }
     return paths;
+}
+
+} // namespace
+
+QStringList SyntheticLibrary::writeSmallPhotos(const QString &folder, int count)
+{
+    return writeSmallPhotosAt(folder, count, 60, [](int i, const QDateTime &) {
+        return QStringLiteral("%1/IMG_%2.JPG")
+            .arg(i, 6, 10, QLatin1Char('0'))
+            .arg(i, 4, 10, QLatin1Char('0'));
+    });
+}
+
+QStringList SyntheticLibrary::writeSmallPhotosByDate(const QString &folder, int count)
+{
+    return writeSmallPhotosAt(folder, count, 97 * 60, [](int i, const QDateTime &taken) {
+        return taken.toString(QStringLiteral("yyyy/MM/dd/")) +
+               QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
+    });
 }
 
 QStringList SyntheticLibrary::writeLargePhotos(const QString &folder, int count)

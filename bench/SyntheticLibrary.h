@@ -10,6 +10,9 @@ public:
     // `count` small JPEGs with EXIF dates (one minute apart), camera and GPS, each in its own
     // sub-folder of `folder`. Returns the paths.
     static QStringList writeSmallPhotos(const QString &folder, int count);
+    // `count` small JPEGs like those, taken about every hour and a half over two years and filed
+    // by date as a camera or sync tool does: yyyy/MM/dd/IMG_<n>.JPG. Returns the paths.
+    static QStringList writeSmallPhotosByDate(const QString &folder, int count);
     // `count` 12-megapixel JPEGs (4000 x 3000), each in its own sub-folder. Returns the paths.
     static QStringList writeLargePhotos(const QString &folder, int count);
 };

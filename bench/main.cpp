@@ -47,6 +47,13 @@ int main(int argc, char *argv[])
         figures.append(LibraryBenchmarks::run(folder, count));
         QDir(folder).removeRecursively(); // 100,000 photos take room; the next size starts clean
     }
+    // A chosen folder filed by date, at 10,000 photos: the size a person's camera folder has.
+    {
+        const QString folder = QDir(work.path()).filePath(QStringLiteral("dated"));
+        QDir().mkpath(folder);
+        LibraryBenchmarks::runDatedTree(folder, 10000);
+        QDir(folder).removeRecursively();
+    }
     if (counts.size() > 1)
         LibraryBenchmarks::printGrowth(figures.first(), counts.first(), figures.last(),
                                        counts.last());

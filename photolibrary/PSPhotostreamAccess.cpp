@@ -15,7 +15,6 @@
 #include "photolibrary/PhotoFolderScanner.h"
 #include "platform/FileNameCodec.h"
 #include "platform/SystemLog.h"
-#include "platform/UserDatabase.h"
 
 #include <QBitArray>
 #include <QDir>
@@ -40,8 +39,6 @@ namespace {
 
 const QString applicationSupportName = QStringLiteral("me.tessaly.glimmerfold");
 const QString databaseFileName = QStringLiteral("me.tessaly.glimmerfold.db.sqlite3");
-const QString photostreamSubPath =
-    QStringLiteral("/Library/Application Support/iLifeAssetManagement/assets/sub/");
 
 SQLiteInstanceManager &manager()
 {
@@ -120,9 +117,9 @@ bool newerFirst(const PSPhotostreamEntity::Pointer &a, const PSPhotostreamEntity
 PSPhotostreamAccess::Locations PSPhotostreamAccess::Locations::standard()
 {
     Locations locations;
-    const QString home = platform::homeDirectoryFromUserDatabase();
-    if (!home.isEmpty())
-        locations.photostreamDirectoryPath = home + photostreamSubPath;
+    const PhotoFolder photos = PhotoFolder::fromPreferences();
+    locations.photostreamDirectoryPath = photos.path;
+    locations.layout = photos.layout;
     if (const auto folder = DirectoryLocations::applicationSupportDirectoryWithApplicationName(
             applicationSupportName))
         locations.databasePath = QStringLiteral("%1/%2").arg(*folder, databaseFileName);
@@ -130,14 +127,15 @@ PSPhotostreamAccess::Locations PSPhotostreamAccess::Locations::standard()
 }
 
 PSPhotostreamAccess::PSPhotostreamAccess(Locations locations)
-    : m_locations(std::move(locations))
+    : m_databasePath(std::move(locations.databasePath))
+    , m_folder(locations.photoFolder())
 {
     // Never a database named after the process: without our own folder there is none.
-    manager().setDatabaseFilepath(m_locations.databasePath,
-                                  SQLiteInstanceManager::PathFallback::None);
+    manager().setDatabaseFilepath(m_databasePath, SQLiteInstanceManager::PathFallback::None);
     // Opened once to find or create the file, and closed at once: a connection left open while
     // nothing runs would keep the other program waiting for its turn.
-    m_queue.enqueue([] {
+    m_queue.enqueue([this] {
+        keepIndexToFolder(photoFolder());
         manager().database();
         manager().closeDatabase();
     });
@@ -172,6 +170,18 @@ void PSPhotostreamAccess::notifyAndWait(Call call)
         if (m_delegate)
             call(*m_delegate);
     });
+}
+
+QString PSPhotostreamAccess::photostreamDirectoryPath() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_folder.path;
+}
+
+PhotoFolder PSPhotostreamAccess::photoFolder() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_folder;
 }
 
 QUrl PSPhotostreamAccess::photostreamDirectoryURL() const
@@ -220,8 +230,8 @@ void PSPhotostreamAccess::detachableSynchronousScan()
         std::lock_guard lock(m_stateMutex);
         m_scanning = true;
     }
-    const QString folder = photostreamDirectoryPath();
-    if (folder.isEmpty()) {
+    const PhotoFolder folder = photoFolder();
+    if (folder.path.isEmpty()) {
         {
             std::lock_guard lock(m_stateMutex);
             m_scanning = false; // a scan that cannot start is not running
@@ -270,6 +280,13 @@ void PSPhotostreamAccess::detachableSynchronousScan()
     for (const QString &unreadable : collected.unreadableFolders)
         platform::SystemLog::agent(
             QStringLiteral("Skipped a folder that cannot be read: %1").arg(unreadable));
+    if (!collected.tooDeep.isEmpty())
+        platform::SystemLog::agent(
+            QStringLiteral("Skipped %1 folders more than %2 levels below the photo folder, such as "
+                           "%3.")
+                .arg(collected.tooDeep.size())
+                .arg(PhotoFolder::treeDepth)
+                .arg(collected.tooDeep.first()));
 
     // Import. One transaction for the whole pass: the database lock already makes this pass the
     // only writer, and a crash rolls it back for the next scan to redo. Only photos whose rows were
@@ -433,10 +450,10 @@ std::optional<qint64> PSPhotostreamAccess::prepareAnnouncementMarker()
 
 QString PSPhotostreamAccess::databaseProblem() const
 {
-    if (m_locations.databasePath.isEmpty())
+    if (m_databasePath.isEmpty())
         return QStringLiteral("no application support folder for it");
     const QString reason = manager().lastOpenError();
-    return reason.isEmpty() ? m_locations.databasePath : reason;
+    return reason.isEmpty() ? m_databasePath : reason;
 }
 
 void PSPhotostreamAccess::forgetUnstored(const QSet<QString> &stored)
@@ -539,14 +556,80 @@ void PSPhotostreamAccess::clearDatabase(std::function<void(const QString &failur
     // On the work queue, so it never pulls the connection from under a running pass.
     m_queue.enqueue([this, done] {
         platform::SystemLog::agent(QStringLiteral("Clearing all previously scanned entities ..."));
-        manager().deleteDatabase();
-        const QString path = manager().databaseFilepath();
-        QFile file(path);
-        QString failure;
-        if (!path.isEmpty() && (file.exists() || QFileInfo(path).isSymLink()) && !file.remove())
-            failure = QStringLiteral("%1 could not be deleted: %2.").arg(path, file.errorString());
+        const QString failure = deleteDatabaseFile();
         if (done)
             m_queue.deliver([done, failure] { done(failure); });
+    });
+}
+
+QString PSPhotostreamAccess::deleteDatabaseFile()
+{
+    manager().deleteDatabase();
+    const QString path = manager().databaseFilepath();
+    QFile file(path);
+    if (!path.isEmpty() && (file.exists() || QFileInfo(path).isSymLink()) && !file.remove())
+        return QStringLiteral("%1 could not be deleted: %2.").arg(path, file.errorString());
+    return {};
+}
+
+void PSPhotostreamAccess::keepIndexToFolder(const PhotoFolder &folder)
+{
+    if (m_databasePath.isEmpty())
+        return;
+    const QString markerPath = m_databasePath + QStringLiteral(".folder");
+    QFile marker(markerPath);
+    const QString indexed =
+        marker.open(QIODevice::ReadOnly) ? QString::fromUtf8(marker.readAll()) : QString();
+    marker.close();
+    const QString wanted = folder.layout == PhotoFolder::Layout::Tree ? folder.path : QString();
+    if (indexed == wanted)
+        return;
+    if (QFile::exists(m_databasePath)) {
+        platform::SystemLog::agent(
+            QStringLiteral("The photo index was built for another photo folder; it is built anew "
+                           "for %1.")
+                .arg(folder.path));
+        const QString failure = deleteDatabaseFile();
+        if (!failure.isEmpty())
+            platform::SystemLog::failure(failure);
+        QFile::remove(m_databasePath + QStringLiteral(".unannounced"));
+    }
+    if (wanted.isEmpty()) {
+        QFile::remove(markerPath);
+        return;
+    }
+    QSaveFile save(markerPath);
+    if (!save.open(QIODevice::WriteOnly) || save.write(wanted.toUtf8()) < 0 || !save.commit())
+        platform::SystemLog::failure(
+            QStringLiteral("Could not note the photo folder beside the index in '%1': %2")
+                .arg(markerPath, save.errorString()));
+}
+
+void PSPhotostreamAccess::changePhotoFolder(const PhotoFolder &folder,
+                                            std::function<void(const QString &failure)> done)
+{
+    m_queue.enqueue([this, folder, done] {
+        const QString failure = deleteDatabaseFile();
+        // Photos an agent stored but did not announce belong to the old folder.
+        if (!m_databasePath.isEmpty())
+            QFile::remove(m_databasePath + QStringLiteral(".unannounced"));
+        keepIndexToFolder(folder);
+        {
+            std::lock_guard lock(m_stateMutex);
+            ++m_loadCounterGeneration;
+            m_entities.clear();
+            m_loadedSoFar = notYetLoaded;
+            m_loadingInterval = 10;
+            m_totalNumberOfPhotos = 0;
+            m_dbDoesExist = false;
+            m_announceAfterKey.reset();
+            m_folder = folder;
+        }
+        m_queue.deliver([this, done, failure] {
+            m_haveCheckedReadAccess = false; // the new folder is checked at its first load
+            if (done)
+                done(failure);
+        });
     });
 }
 

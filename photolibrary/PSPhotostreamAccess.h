@@ -1,6 +1,7 @@
 #pragma once
 
 #include "photolibrary/PSPhotostreamEntity.h"
+#include "photolibrary/PhotoFolder.h"
 #include "photolibrary/PhotoMetadata.h"
 #include "photolibrary/WorkQueue.h"
 
@@ -34,10 +35,13 @@ public:
     {
         QString photostreamDirectoryPath; // empty when there is none
         QString databasePath;             // empty when no application-support folder could be had
+        PhotoFolder::Layout layout = PhotoFolder::Layout::PhotoStream;
 
-        // The photo folder under the home folder from the user database, and the database in the
-        // application-support folder "me.tessaly.glimmerfold" (created if missing).
+        // The photo folder the browser's preferences name (by default the phone's cache under
+        // the home folder from the user database), and the database in the application-support
+        // folder "me.tessaly.glimmerfold" (created if missing).
         static Locations standard();
+        PhotoFolder photoFolder() const { return {photostreamDirectoryPath, layout}; }
     };
 
     static constexpr qint64 notYetLoaded = std::numeric_limits<qint64>::max();
@@ -54,7 +58,8 @@ public:
     void setDelegate(PSPhotostreamDelegate *delegate);
     PSPhotostreamDelegate *delegate() const { return m_delegate; }
 
-    QString photostreamDirectoryPath() const { return m_locations.photostreamDirectoryPath; }
+    QString photostreamDirectoryPath() const;
+    PhotoFolder photoFolder() const;
     QUrl photostreamDirectoryURL() const;
     bool photostreamDirectoryExists() const;
     // Lists the folder once; when that fails the delegate hears photostreamIsNotAvailable.
@@ -86,6 +91,13 @@ public:
     // main thread afterwards with an empty text when the file is gone, else with why it is not.
     void clearDatabase(std::function<void(const QString &failure)> done = {});
     bool databaseExists() const;
+    // Indexes another folder from now on, after the work queued before it: the index of the old
+    // folder is deleted with its hidden marks, the records in memory and the counters are let go,
+    // and the next load finds no database, as at a first start. `done` runs on the main thread
+    // afterwards with an empty text when the old index is gone, else with why it is not (the new
+    // folder is indexed all the same).
+    void changePhotoFolder(const PhotoFolder &folder,
+                           std::function<void(const QString &failure)> done = {});
     // Lets go of every record in memory (the list and the identity map) after the work queued
     // before it, for a process that waits long between passes; the next scan or load starts from
     // the database. `done`, when given, runs on the main thread afterwards.
@@ -118,6 +130,13 @@ private:
     // Drops the photos whose path hash is not among `stored` (the hashes stored before a scan
     // whose commit failed) from the list and the identity map.
     void forgetUnstored(const QSet<QString> &stored);
+    // Deletes the database file; an empty text when it is gone, else why not. Work queue.
+    QString deleteDatabaseFile();
+    // The index belongs to one photo folder: one built for another (the preference was changed
+    // while this program did not run) is deleted, so that no photo of the old folder and no hidden
+    // mark of it shows with the new one. Notes the folder beside the database ("<db>.folder",
+    // absent for the phone's cache). Work queue.
+    void keepIndexToFolder(const PhotoFolder &folder);
     // Why the database cannot be used, for the log.
     QString databaseProblem() const;
     // The key after which stored photos are not yet announced, from the marker or noted in it
@@ -128,12 +147,13 @@ private:
     template<typename Call>
     void notifyAndWait(Call call);
 
-    const Locations m_locations;
+    const QString m_databasePath;
     PSPhotostreamDelegate *m_delegate = nullptr;
     bool m_haveCheckedReadAccess = false;
     QString m_announcementMarker;
 
-    mutable std::mutex m_stateMutex;                // guards everything below
+    mutable std::mutex m_stateMutex; // guards everything below
+    PhotoFolder m_folder;
     QList<PSPhotostreamEntity::Pointer> m_entities; // always sorted newest first
     bool m_dbDoesExist = false;
     qint64 m_loadingInterval = 10;

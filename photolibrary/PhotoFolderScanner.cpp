@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,12 +79,97 @@ bool PhotoFolderScanner::hasPhotoFileName(const QByteArray &name)
            name.endsWith(".png");
 }
 
+namespace {
+
+// One walk of a photo folder: each folder is listed once, its photo files collected at the levels
+// that hold photos and its sub-folders walked down to the deepest level.
+class Walk
+{
+public:
+    Walk(const PhotoFolder &folder, const std::function<void(qint64)> &onCollected,
+         PhotoFolderScanner::Result &result)
+        : m_firstPhotoLevel(folder.firstPhotoLevel())
+        , m_deepestLevel(folder.deepestLevel())
+        , m_reportTooDeep(folder.layout == PhotoFolder::Layout::Tree)
+        , m_onCollected(onCollected)
+        , m_result(result)
+    {}
+
+    void visit(DIR *dir, const QByteArray &path, int level)
+    {
+        struct stat self
+        {
+        };
+        if (fstat(dirfd(dir), &self) == 0 && !m_listed.insert({self.st_dev, self.st_ino}).second)
+            return; // reached again through a bind mount
+        while (const dirent *entry = readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            const QByteArray name(entry->d_name);
+            const bool photoName =
+                level >= m_firstPhotoLevel && PhotoFolderScanner::hasPhotoFileName(name);
+            const unsigned char type = typeOf(dir, entry);
+            if (type == DT_DIR && !photoName) {
+                descend(dir, path, name, level + 1);
+                continue;
+            }
+            if (!photoName)
+                continue;
+            const QString filePath = platform::decodeFileName(path + name);
+            if (type != DT_REG) {
+                m_result.skipped.append(QStringLiteral("%1: %2").arg(filePath, describeType(type)));
+                continue;
+            }
+            m_result.paths.append(filePath);
+            if (m_onCollected)
+                m_onCollected(m_result.paths.size());
+        }
+    }
+
+private:
+    void descend(DIR *parent, const QByteArray &parentPath, const QByteArray &name, int level)
+    {
+        const QByteArray path = parentPath + name + '/';
+        if (level > m_deepestLevel) {
+            // The phone's cache keeps nothing deeper; in a chosen folder a person should hear.
+            if (m_reportTooDeep)
+                m_result.tooDeep.append(platform::decodeFileName(parentPath + name));
+            return;
+        }
+        DirHandle sub = openFolderAt(dirfd(parent), name.constData());
+        if (!sub) {
+            // An unreadable sub-folder contributes nothing, but a person should hear why.
+            m_result.unreadableFolders.append(
+                QStringLiteral("%1: %2").arg(platform::decodeFileName(parentPath + name),
+                                             QString::fromLocal8Bit(strerror(errno))));
+            return;
+        }
+        visit(sub.get(), path, level);
+    }
+
+    const int m_firstPhotoLevel;
+    const int m_deepestLevel;
+    const bool m_reportTooDeep;
+    const std::function<void(qint64)> &m_onCollected;
+    PhotoFolderScanner::Result &m_result;
+    std::set<std::pair<dev_t, ino_t>> m_listed;
+};
+
+} // namespace
+
 PhotoFolderScanner::Result
 PhotoFolderScanner::collect(const QString &folder, const std::function<void(qint64)> &onCollected)
 {
+    return collect(PhotoFolder{folder, PhotoFolder::Layout::PhotoStream}, onCollected);
+}
+
+PhotoFolderScanner::Result
+PhotoFolderScanner::collect(const PhotoFolder &folder,
+                            const std::function<void(qint64)> &onCollected)
+{
     Result result;
     result.paths.reserve(1000);
-    QByteArray root = platform::encodeFileName(folder);
+    QByteArray root = platform::encodeFileName(folder.path);
     while (root.size() > 1 && root.endsWith('/'))
         root.chop(1);
 
@@ -92,33 +178,7 @@ PhotoFolderScanner::collect(const QString &folder, const std::function<void(qint
         result.folderError = QString::fromLocal8Bit(strerror(errno));
         return result;
     }
-    while (const dirent *child = readdir(top.get())) {
-        if (child->d_name[0] == '.' || typeOf(top.get(), child) != DT_DIR)
-            continue;
-        DirHandle sub = openFolderAt(dirfd(top.get()), child->d_name);
-        if (!sub) {
-            // An unreadable sub-folder contributes nothing, but a person should hear why.
-            result.unreadableFolders.append(
-                QStringLiteral("%1: %2").arg(platform::decodeFileName(root + '/' + child->d_name),
-                                             QString::fromLocal8Bit(strerror(errno))));
-            continue;
-        }
-        const QByteArray subPath = root + '/' + child->d_name + '/';
-        while (const dirent *entry = readdir(sub.get())) {
-            const QByteArray name(entry->d_name);
-            if (name.startsWith('.') || !hasPhotoFileName(name))
-                continue;
-            const unsigned char type = typeOf(sub.get(), entry);
-            const QString path = platform::decodeFileName(subPath + name);
-            if (type != DT_REG) {
-                result.skipped.append(QStringLiteral("%1: %2").arg(path, describeType(type)));
-                continue;
-            }
-            result.paths.append(path);
-            if (onCollected)
-                onCollected(result.paths.size());
-        }
-    }
+    Walk(folder, onCollected, result).visit(top.get(), root == "/" ? root : root + '/', 0);
     return result;
 }
 

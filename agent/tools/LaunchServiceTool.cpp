@@ -1,9 +1,11 @@
-// glimmerfold-launch-service load|unload PROPERTY-LIST
+// glimmerfold-launch-service load|unload|rewatch PROPERTY-LIST
 //
 // The desktop's launch service for the agent: "load" turns a launch-agent property list into a
 // systemd user ".path" unit (its WatchPaths) and ".service" unit (its ProgramArguments), enables
 // them and, when RunAtLoad is true, starts the service once; "unload" stops, disables and removes
-// them. Prints nothing on success; any failure prints one line and exits with status 1.
+// them; "rewatch" rewrites a loaded ".path" unit from the list's WatchPaths and restarts it,
+// leaving the service (possibly the agent that asks) running. Prints nothing on success; any
+// failure prints one line and exits with status 1.
 #include "agent/PropertyList.h"
 #include "agent/SystemdUnits.h"
 #include "platform/UserDatabase.h"
@@ -70,9 +72,10 @@ int main(int argc, char *argv[])
     platform::XdgDirectories::ignoreRelativePaths();
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
-    if (arguments.size() != 2 || (arguments.first() != QLatin1String("load") &&
-                                  arguments.first() != QLatin1String("unload")))
-        fail(QStringLiteral("usage: glimmerfold-launch-service load|unload PROPERTY-LIST"));
+    const QStringList commands{QStringLiteral("load"), QStringLiteral("unload"),
+                               QStringLiteral("rewatch")};
+    if (arguments.size() != 2 || !commands.contains(arguments.first()))
+        fail(QStringLiteral("usage: glimmerfold-launch-service load|unload|rewatch PROPERTY-LIST"));
 
     QString error;
     const auto plist = agent::PropertyList::read(arguments.at(1), &error);
@@ -95,6 +98,15 @@ int main(int argc, char *argv[])
         QFile::remove(QDir(folder).filePath(pathUnit));
         QFile::remove(QDir(folder).filePath(serviceUnit));
         systemctl({QStringLiteral("daemon-reload")});
+        return 0;
+    }
+
+    if (arguments.first() == QLatin1String("rewatch")) {
+        if (!QFile::exists(QDir(folder).filePath(pathUnit)))
+            return 0; // nothing loaded: the next load writes the paths
+        writeUnit(QDir(folder).filePath(pathUnit), units->pathText);
+        systemctl({QStringLiteral("daemon-reload")});
+        systemctl({QStringLiteral("restart"), pathUnit});
         return 0;
     }
 

@@ -11,6 +11,7 @@
 #include "browser/mainwindow/NewPhotoAnnouncer.h"
 #include "browser/menu/ApplicationReset.h"
 #include "browser/menu/MainMenuController.h"
+#include "browser/menu/PhotoFolderChooser.h"
 #include "browser/menu/PreferencesDialog.h"
 #include "browser/settings/BrowserDefaults.h"
 #include "browser/settings/TYUpdateDetection.h"
@@ -94,6 +95,29 @@ void AppDelegate::setUpMenuAndCommands()
     connect(m_reset.get(), &ApplicationReset::terminateRequested, this,
             &AppDelegate::terminateRequested);
 
+    auto chooseFolder = m_services.chooseFolder;
+    if (!chooseFolder) {
+        chooseFolder = [](QWidget *parent, const QString &start) {
+            return QFileDialog::getExistingDirectory(
+                parent, StatusLook::text(QStringLiteral("photoFolderChooserTitle")), start,
+                QFileDialog::ShowDirsOnly);
+        };
+    }
+    m_folderChooser = std::make_unique<PhotoFolderChooser>(PhotoFolderChooser::Services{
+        services.defaults, *m_alerts, std::move(chooseFolder), QDir::homePath()});
+    connect(m_folderChooser.get(), &PhotoFolderChooser::photoFolderChosen, this,
+            [this](const photolibrary::PhotoFolder &folder) {
+                // The launch agent is refreshed once the old index is gone: its unload stops an
+                // agent of the old folder, and its load watches the new folder and indexes it.
+                m_mainWindowController->changePhotoFolder(folder, [this] {
+                    if (m_services.registerWithSystem)
+                        m_services.registerWithSystem();
+                });
+            });
+    connect(window.emptyPhotostreamViewController(),
+            &EmptyPhotostreamViewController::chooseFolderRequested, this,
+            [this, mainWindow] { m_folderChooser->chooseFolder(mainWindow); });
+
     connect(&window, &MainWindowController::downloadPreviewedPhotoRequested, this,
             [this](const QString &path) { m_exporter->exportPreviewedPhoto(path); });
     connect(&window, &MainWindowController::hidePhotosRequested, this,
@@ -148,6 +172,8 @@ void AppDelegate::showPreferences()
         m_preferences =
             new PreferencesDialog(m_services.window.defaults, m_mainWindowController->window());
         m_preferences->setWindowModality(Qt::NonModal);
+        connect(m_preferences, &PreferencesDialog::chooseFolderRequested, this,
+                [this] { m_folderChooser->chooseFolder(m_preferences); });
     }
     m_preferences->show();
     m_preferences->raise();

@@ -17,6 +17,7 @@ class HideConfirmation;
 class MailComposer;
 class MainMenuController;
 class PhotoExporter;
+class PhotoFolderChooser;
 class PreferencesDialog;
 class Scheduler;
 class TYUpdateDetection;
@@ -45,6 +46,9 @@ public:
         // Where photos are exported; the desktop's own folders when empty.
         std::function<QString()> downloadsFolder = {};
         std::function<QString()> desktopFolder = {};
+        // Asks for the photo folder over a window, starting at a folder; the desktop's folder
+        // chooser when empty.
+        std::function<QString(QWidget *window, const QString &start)> chooseFolder = {};
     };
 
     explicit AppDelegate(const Services &services, QObject *parent = nullptr);
@@ -55,6 +59,7 @@ public:
     MainMenuController &mainMenuController() const { return *m_mainMenu; }
     HideConfirmation &hideConfirmation() const { return *m_hideConfirmation; }
     ApplicationReset &applicationReset() const { return *m_reset; }
+    PhotoFolderChooser &photoFolderChooser() const { return *m_folderChooser; }
     // The preferences window, once it has been asked for.
     PreferencesDialog *preferencesDialog() const;
     void showPreferences();
@@ -92,6 +97,7 @@ private:
     std::unique_ptr<MailComposer> m_mail;
     std::unique_ptr<HideConfirmation> m_hideConfirmation;
     std::unique_ptr<ApplicationReset> m_reset;
+    std::unique_ptr<PhotoFolderChooser> m_folderChooser;
     QPointer<PreferencesDialog> m_preferences;
 };
 

@@ -206,6 +206,30 @@ void MainWindowController::startLibrary()
         photostream.loadNextNumberOfEntities(qint64(m_paging.pageSize()) * 2);
 }
 
+void MainWindowController::changePhotoFolder(const photolibrary::PhotoFolder &folder,
+                                             std::function<void()> done)
+{
+    if (m_previewShown)
+        hidePreview();
+    m_emptyPanel->setPhotoFolderPath(folder.path);
+    QPointer<MainWindowController> self(this);
+    m_services.photostream.changePhotoFolder(
+        folder, [self, done = std::move(done)](const QString &failure) {
+            if (!failure.isEmpty())
+                platform::SystemLog::failure(
+                    QStringLiteral("The old photo index stays behind: %1").arg(failure));
+            if (self) {
+                self->m_paging.setShownLimit(0, 0);
+                self->reloadBrowser();
+                if (self->m_services.refreshWidgetFeed)
+                    self->m_services.refreshWidgetFeed(16);
+                self->startLibrary();
+            }
+            if (done)
+                done();
+        });
+}
+
 void MainWindowController::show()
 {
     m_window->show();

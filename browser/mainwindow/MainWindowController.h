@@ -20,7 +20,8 @@
 
 namespace photolibrary {
 class PSPhotostreamAccess;
-}
+struct PhotoFolder;
+} // namespace photolibrary
 namespace platform {
 class ApplicationRegistry;
 class DistributedNotificationCenter;
@@ -107,6 +108,12 @@ public:
     void setShownEntitiesNumber(qint64 number);
     void incrementCountShownEntities();
     photolibrary::PSPhotostreamEntity::Pointer showMoreEntity() const { return m_showMoreEntity; }
+
+    // Shows the photos of another folder: the preview closes, the grid and the widget feed empty,
+    // the library forgets the old folder's index and the new folder is indexed under the progress
+    // sheet as at a first start. `done` runs once the old index is gone.
+    void changePhotoFolder(const photolibrary::PhotoFolder &folder,
+                           std::function<void()> done = {});
 
     // Reloads the grid now (or shows the empty panel when nothing is loaded).
     void reloadBrowser();

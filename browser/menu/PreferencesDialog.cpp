@@ -4,14 +4,34 @@
 #include "browser/settings/UserDefaults.h"
 #include "browser/status/StatusLook.h"
 
+#include "photolibrary/PhotoFolder.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
 namespace browser {
+
+namespace {
+
+// The quieter line under a preference that says what it does.
+QLabel *explanationLabel(const QString &key, QWidget *parent)
+{
+    auto *explanation = new QLabel(StatusLook::text(key), parent);
+    explanation->setWordWrap(true);
+    explanation->setTextFormat(Qt::PlainText);
+    QPalette palette = explanation->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    explanation->setPalette(palette);
+    return explanation;
+}
+
+} // namespace
 
 PreferencesDialog::PreferencesDialog(UserDefaults &defaults, QWidget *parent)
     : QDialog(parent)
@@ -23,6 +43,7 @@ PreferencesDialog::PreferencesDialog(UserDefaults &defaults, QWidget *parent)
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(4);
 
+    addPhotoFolder();
     addPreference(BrowserDefaults::scalePhotosUpDown(), QStringLiteral("prefScalePhotosUpDownText"),
                   false);
     addPreference(BrowserDefaults::copyAsFiles(), QStringLiteral("prefCopyAsFilesText"), false);
@@ -43,8 +64,48 @@ PreferencesDialog::PreferencesDialog(UserDefaults &defaults, QWidget *parent)
     connect(&m_defaults, &UserDefaults::valueChanged, this, [this](const QString &key) {
         if (m_boxes.contains(key))
             updateBox(key);
+        if (key == photolibrary::PhotoFolder::preferenceKey())
+            updatePhotoFolder();
     });
     setMinimumWidth(460);
+}
+
+void PreferencesDialog::addPhotoFolder()
+{
+    auto *title = new QLabel(StatusLook::text(QStringLiteral("prefPhotoFolder")), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    m_folder = new QLabel(this);
+    m_folder->setObjectName(QStringLiteral("photoFolderPath"));
+    m_folder->setTextFormat(Qt::PlainText);
+    m_folder->setWordWrap(true);
+    m_folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_chooseFolder = new QPushButton(StatusLook::text(QStringLiteral("emptyChooseFolder")), this);
+    m_chooseFolder->setObjectName(QStringLiteral("photoFolderChoose"));
+    connect(m_chooseFolder, &QPushButton::clicked, this, &PreferencesDialog::chooseFolderRequested);
+    auto *row = new QHBoxLayout;
+    row->addWidget(m_folder, 1);
+    row->addWidget(m_chooseFolder, 0, Qt::AlignTop);
+    QLabel *explanation = explanationLabel(QStringLiteral("prefPhotoFolderText"), this);
+
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    layout->addWidget(title);
+    layout->addLayout(row);
+    layout->addWidget(explanation);
+    layout->addSpacing(16);
+    updatePhotoFolder();
+}
+
+void PreferencesDialog::updatePhotoFolder()
+{
+    const QString chosen = m_defaults.stringForKey(photolibrary::PhotoFolder::preferenceKey());
+    if (chosen.startsWith(QLatin1Char('/'))) {
+        m_folder->setText(QDir::toNativeSeparators(chosen));
+        return;
+    }
+    const QString standard = QDir::cleanPath(photolibrary::PhotoFolder::standard().path);
+    m_folder->setText(StatusLook::text(QStringLiteral("prefPhotoFolderDefault")).arg(standard));
 }
 
 void PreferencesDialog::addPreference(const QString &key, const QString &explanationKey,
@@ -54,14 +115,9 @@ void PreferencesDialog::addPreference(const QString &key, const QString &explana
     auto *box = new QCheckBox(
         StatusLook::text(inverted ? QStringLiteral("prefAskBeforeHiding") : titleKey), this);
     box->setObjectName(key);
-    auto *explanation = new QLabel(StatusLook::text(explanationKey), this);
-    explanation->setWordWrap(true);
-    explanation->setTextFormat(Qt::PlainText);
+    QLabel *explanation = explanationLabel(explanationKey, this);
     explanation->setIndent(box->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
                            box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing));
-    QPalette palette = explanation->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    explanation->setPalette(palette);
 
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
     if (!m_boxes.isEmpty())

@@ -1,6 +1,7 @@
 #include "browser/settings/UserDefaults.h"
 
 #include "browser/commands/IntValue.h"
+#include "photolibrary/PhotoFolder.h"
 
 #include <QSettings>
 #include <QStandardPaths>
@@ -21,8 +22,7 @@ UserDefaults &UserDefaults::standardUserDefaults()
 
 QString UserDefaults::standardFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/me.tessaly.glimmerfold.conf");
+    return photolibrary::PhotoFolder::preferencesFilePath();
 }
 
 QString UserDefaults::filePath() const

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -92,6 +93,11 @@ EmptyPhotostreamViewController::EmptyPhotostreamViewController(const platform::W
     m_learnMore = StatusLook::button(QStringLiteral("emptyLearnMore"), m_view);
     m_learnMore->setMinimumWidth(120);
     connect(m_learnMore, &QPushButton::clicked, this, &EmptyPhotostreamViewController::learnMore);
+    m_chooseFolder = StatusLook::button(QStringLiteral("emptyChooseFolder"), m_view);
+    m_chooseFolder->setMinimumWidth(120);
+    m_chooseFolder->setDefault(true);
+    connect(m_chooseFolder, &QPushButton::clicked, this,
+            &EmptyPhotostreamViewController::chooseFolderRequested);
 
     // A column of readable width in the middle of the area, a little above its centre.
     auto *content = new QWidget(m_view);
@@ -104,7 +110,13 @@ EmptyPhotostreamViewController::EmptyPhotostreamViewController(const platform::W
     column->addWidget(m_title);
     column->addWidget(m_text);
     column->addSpacing(10);
-    column->addWidget(m_learnMore, 0, Qt::AlignHCenter);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addStretch();
+    buttons->addWidget(m_chooseFolder);
+    buttons->addWidget(m_learnMore);
+    buttons->addStretch();
+    column->addLayout(buttons);
     auto *layout = new QGridLayout(m_view);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setRowStretch(0, 2);

@@ -16,7 +16,8 @@ namespace browser {
 
 // The panel shown over the grid area while the library holds no photo: a picture, the title
 // "emptyTitle", the text "emptyText" (a format whose %1 is the photo folder, so the person knows
-// where to put photos) and the button "emptyLearnMore", which opens our page about the photo
+// where to put photos), the button "emptyChooseFolder" (named "emptyChooseFolder"), which asks for
+// another photo folder, and the button "emptyLearnMore", which opens our page about the photo
 // folder in the default browser. The panel draws no background of its own; its content sits in
 // the middle of whatever area it is given.
 //
@@ -53,6 +54,8 @@ public:
 signals:
     // The learn-more button was pressed; emitted before the page is opened.
     void learnMoreRequested();
+    // The choose-folder button was pressed.
+    void chooseFolderRequested();
 
 private:
     void updateText();
@@ -63,6 +66,7 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_text = nullptr;
     QPushButton *m_learnMore = nullptr;
+    QPushButton *m_chooseFolder = nullptr;
     QString m_folder;
     QString m_page;
     GFAppWindow::Appearance m_appearance = GFAppWindow::Appearance::Aqua;

@@ -6,6 +6,7 @@
 #include "photolibrary/RecordingDelegate.h"
 
 #include "agent/GFLaunchAgentHelper.h"
+#include "agent/PropertyList.h"
 #include "photolibrary/PSPhotostreamAccess.h"
 #include "platform/DBusDistributedNotificationCenter.h"
 #include "platform/UserDatabase.h"
@@ -42,6 +43,8 @@ private slots:
     void threeNewPhotos();
     void browserMissing();
     void photoArrivingDuringTheRun();
+    void chosenFolderIsScannedDeepAndItsFoldersWatched();
+    void waitingRunLeavesAFolderThatIsNoLongerChosen();
     void brokenPhotosDoNotStopTheRun();
     void feedNeverFollowsALink_data();
     void feedNeverFollowsALink();
@@ -317,6 +320,91 @@ void TestAgentRun::photoArrivingDuringTheRun()
         photoRowCount(dataFolder() +
                       QStringLiteral("/me.tessaly.glimmerfold/me.tessaly.glimmerfold.db.sqlite3")),
         before + 1);
+}
+
+void TestAgentRun::chosenFolderIsScannedDeepAndItsFoldersWatched()
+{
+    installBrowserEntry();
+    const QString camera = m_home + QStringLiteral("/Pictures/Camera");
+    QDir(camera).removeRecursively();
+    QVERIFY(PhotoFactory::writeBytes(
+        m_home + QStringLiteral("/.config/me.tessaly.glimmerfold.conf"),
+        "[General]\nNotificationLifetime=1\nPhotoFolder=" + QFile::encodeName(camera) + "\n"));
+    const auto write = [&](const QString &relative, int day) {
+        const QString path = camera + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        PhotoFactory::Exif exif;
+        exif.dateTimeDigitized =
+            PhotoFactory::exifDate(QDateTime(QDate(2017, 3, 1), QTime(10, 0)).addDays(day));
+        QVERIFY(PhotoFactory::writeJpeg(path, QSize(64, 48), exif));
+    };
+    write(QStringLiteral("top.jpg"), 1);
+    write(QStringLiteral("2016/a.jpg"), 2);
+    write(QStringLiteral("2017/05/b.jpg"), 3);
+    write(QStringLiteral("2018/06/01/c.jpg"), 4);
+    write(QStringLiteral(".thumbnails/t.jpg"), 9);
+    write(QStringLiteral("1/2/3/4/5/6/7/8/9/too-deep.jpg"), 9);
+    QVERIFY(agent::GFLaunchAgentHelper::installLaunchAgent());
+    const auto watchedBefore = agent::PropertyList::read(agent::GFLaunchAgentHelper::plistPath());
+    QVERIFY(watchedBefore);
+    QVERIFY(watchedBefore->value(QStringLiteral("WatchPaths"))
+                .toStringList()
+                .contains(camera + QStringLiteral("/2018/06/01")));
+
+    runAgent([&] {
+        // Into a folder that exists, and into one that appears during the run.
+        write(QStringLiteral("2017/05/during.jpg"), 5);
+        write(QStringLiteral("2019/01/new-folder.jpg"), 6);
+    });
+    QCOMPARE(m_server->notifications().size(), 1);
+    QCOMPARE(m_server->notifications().first().summary, summaryFor(6));
+    QCOMPARE(photoRowCount(databasePath()), 6);
+    QStringList feed = QDir(feedFolder()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(feed.first(), QStringLiteral("0@new-folder.jpg"));
+    QCOMPARE(feed.last(), QStringLiteral("5@top.jpg"));
+
+    // The launch agent watches the folder that appeared, so a photo written into it later starts
+    // the next run.
+    const auto watched = agent::PropertyList::read(agent::GFLaunchAgentHelper::plistPath());
+    QVERIFY(watched);
+    const QStringList paths = watched->value(QStringLiteral("WatchPaths")).toStringList();
+    QVERIFY(paths.contains(camera));
+    QVERIFY(paths.contains(camera + QStringLiteral("/2019/01")));
+    QVERIFY(!paths.contains(camera + QStringLiteral("/.thumbnails")));
+}
+
+void TestAgentRun::waitingRunLeavesAFolderThatIsNoLongerChosen()
+{
+    installBrowserEntry();
+    const QString old = m_home + QStringLiteral("/Pictures/Old");
+    QDir(old).removeRecursively();
+    QDir().mkpath(old + QStringLiteral("/2020"));
+    const QString preferences = m_home + QStringLiteral("/.config/me.tessaly.glimmerfold.conf");
+    // A notification that stands long: the run waits and watches its folder meanwhile.
+    QVERIFY(PhotoFactory::writeBytes(
+        preferences,
+        "[General]\nNotificationLifetime=60\nPhotoFolder=" + QFile::encodeName(old) + "\n"));
+    QVERIFY(PhotoFactory::writeJpeg(old + QStringLiteral("/2020/a.jpg"), QSize(32, 24)));
+    bool moved = false;
+    connect(
+        m_server.get(), &RecordingNotificationServer::notified, this,
+        [&] {
+            if (moved)
+                return;
+            moved = true;
+            // The browser names another folder; then a photo arrives in the old one.
+            PhotoFactory::writeBytes(preferences,
+                                     "[General]\nNotificationLifetime=60\nPhotoFolder=" +
+                                         QFile::encodeName(m_home) + "/Other\n");
+            PhotoFactory::writeJpeg(old + QStringLiteral("/2020/b.jpg"), QSize(32, 24));
+        },
+        Qt::QueuedConnection);
+    runAgent();
+    QVERIFY(moved);
+    QVERIFY2(m_exitedAt < 30000, "the run waited for its notification's whole lifetime");
+    QVERIFY2(m_log.contains(QStringLiteral("this run scans it no more")), qPrintable(m_log));
+    QCOMPARE(photoRowCount(databasePath()), 1);
+    QCOMPARE(m_server->notifications().size(), 1);
 }
 
 void TestAgentRun::brokenPhotosDoNotStopTheRun()

@@ -188,6 +188,7 @@ class TestMainWindowController : public QObject
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void changingTheFolderReplacesTheGrid();
 
     void pageSizes_data();
     void pageSizes();
@@ -896,6 +897,50 @@ void TestMainWindowController::previewScreenshots()
     QVERIFY(window.grab().save(dir + QLatin1Char('/') +
                                QString::fromLatin1(QTest::currentDataTag()) +
                                QStringLiteral(".png")));
+}
+
+void TestMainWindowController::changingTheFolderReplacesTheGrid()
+{
+    Fixture f;
+    MainWindowController &controller = f.startWithIndexedPhotos(3);
+    QVERIFY(f.settle(3));
+    QTRY_COMPARE(f.fileNameAt(0), QStringLiteral("IMG_3.JPG"));
+    controller.showPreview();
+
+    // A camera folder with photos one to three folders down, newest in the shallowest.
+    QTemporaryDir camera;
+    const QStringList layout{QStringLiteral("2016/old.jpg"), QStringLiteral("2017/05/mid.jpg"),
+                             QStringLiteral("2018/06/01/new.jpg")};
+    for (int i = 0; i < layout.size(); ++i) {
+        const QString path = camera.filePath(layout.at(i));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        PhotoFactory::Exif exif;
+        exif.dateTimeOriginal =
+            PhotoFactory::exifDate(QDateTime(QDate(2016 + i, 5, 1), QTime(9, 0)));
+        QVERIFY(PhotoFactory::writeJpeg(path, QSize(24, 16), exif));
+    }
+    f.feedRefreshes.clear();
+    bool done = false;
+    controller.changePhotoFolder(photolibrary::PhotoFolder::chosen(camera.path()),
+                                 [&] { done = true; });
+    QTRY_VERIFY(done);
+    QVERIFY(!controller.previewCurrentlyIsShown());
+    QVERIFY(f.feedRefreshes.contains(16)); // the feed loses the old folder's photos at once
+    QVERIFY(f.settle(3));
+    QTRY_COMPARE(f.items(), 3u);
+    QCOMPARE(f.fileNameAt(0), QStringLiteral("new.jpg"));
+    QCOMPARE(f.fileNameAt(1), QStringLiteral("mid.jpg"));
+    QCOMPARE(f.fileNameAt(2), QStringLiteral("old.jpg"));
+    QVERIFY(!controller.emptyPanelIsShown());
+
+    // An empty folder leaves an empty grid with the panel that names it.
+    QTemporaryDir empty;
+    done = false;
+    controller.changePhotoFolder(photolibrary::PhotoFolder::chosen(empty.path()),
+                                 [&] { done = true; });
+    QTRY_VERIFY(done);
+    QTRY_VERIFY(controller.emptyPanelIsShown());
+    QCOMPARE(f.items(), 0u);
 }
 
 QTEST_MAIN(TestMainWindowController)

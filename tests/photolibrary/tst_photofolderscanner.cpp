@@ -45,6 +45,10 @@ private slots:
     void entriesThatAreNotPhotosAreSkipped();
     void awkwardNamesAreCollected();
     void missingFolderIsReported();
+    void chosenFolderIsWalkedToItsDepth();
+    void chosenFolderNeverFollowsLinks();
+    void preferenceNamesTheFolder_data();
+    void preferenceNamesTheFolder();
 };
 
 void TestPhotoFolderScanner::collectsPhotosOneLevelDown()
@@ -160,6 +164,102 @@ void TestPhotoFolderScanner::missingFolderIsReported()
     const auto result = PhotoFolderScanner::collect(QStringLiteral("/nonexistent/folder/"));
     QVERIFY(result.folderError);
     QVERIFY(result.paths.isEmpty());
+}
+
+void TestPhotoFolderScanner::chosenFolderIsWalkedToItsDepth()
+{
+    QTemporaryDir root;
+    QDir dir(root.path());
+    QStringList expected{QStringLiteral("top.jpg"), QStringLiteral("2016/a.JPG"),
+                         QStringLiteral("2016/03/b.png"), QStringLiteral("2016/03/01/c.jpg")};
+    // Eight folders down is the deepest level; a ninth is not listed.
+    const QString eight = QStringLiteral("1/2/3/4/5/6/7/8");
+    expected << eight + QStringLiteral("/deep.jpg");
+    dir.mkpath(eight + QStringLiteral("/9"));
+    dir.mkpath(QStringLiteral("2016/03/01"));
+    dir.mkpath(QStringLiteral(".thumbnails/2016"));
+    dir.mkpath(QStringLiteral("2016/.trash"));
+    for (const QString &path : expected)
+        touch(root.filePath(path));
+    touch(root.filePath(eight + QStringLiteral("/9/too-deep.jpg")));
+    touch(root.filePath(QStringLiteral(".thumbnails/2016/t.jpg")));
+    touch(root.filePath(QStringLiteral("2016/.trash/gone.jpg")));
+    touch(root.filePath(QStringLiteral("2016/03/.hidden.jpg")));
+    touch(root.filePath(QStringLiteral("2016/notes.txt")));
+
+    QList<qint64> progress;
+    const auto result = PhotoFolderScanner::collect(PhotoFolder::chosen(root.path()),
+                                                    [&](qint64 n) { progress << n; });
+    expected.sort();
+    QCOMPARE(relative(root.path(), result.paths), expected);
+    QCOMPARE(progress.size(), expected.size());
+    QCOMPARE(result.tooDeep, QStringList{root.filePath(eight + QStringLiteral("/9"))});
+    QVERIFY(!result.folderError);
+    for (const QString &path : result.paths)
+        QVERIFY2(!path.contains(QStringLiteral("//")), qPrintable(path));
+
+    // The phone's cache keeps its own rule over the same tree: one level down only.
+    QCOMPARE(relative(root.path(), PhotoFolderScanner::collect(root.path()).paths),
+             QStringList{QStringLiteral("2016/a.JPG")});
+}
+
+void TestPhotoFolderScanner::chosenFolderNeverFollowsLinks()
+{
+    QTemporaryDir root;
+    QTemporaryDir elsewhere;
+    QDir(root.path()).mkpath(QStringLiteral("a/b"));
+    touch(root.filePath(QStringLiteral("a/b/real.jpg")));
+    touch(elsewhere.filePath(QStringLiteral("outside.jpg")));
+    // Links back up the tree (a loop), to a folder outside it, and to a photo: none is followed,
+    // so the walk ends and collects each photo once.
+    QVERIFY(QFile::link(root.path(), root.filePath(QStringLiteral("a/b/up"))));
+    QVERIFY(
+        QFile::link(root.filePath(QStringLiteral("a")), root.filePath(QStringLiteral("a/b/loop"))));
+    QVERIFY(QFile::link(elsewhere.path(), root.filePath(QStringLiteral("a/outside"))));
+    QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("outside.jpg")),
+                        root.filePath(QStringLiteral("a/linked.jpg"))));
+    QCOMPARE(mkfifo(QFile::encodeName(root.filePath(QStringLiteral("pipe.jpg"))).constData(), 0644),
+             0);
+
+    const auto result = PhotoFolderScanner::collect(PhotoFolder::chosen(root.path()));
+    QCOMPARE(relative(root.path(), result.paths), QStringList{QStringLiteral("a/b/real.jpg")});
+    QCOMPARE(result.skipped.size(), 2); // the linked photo and the pipe
+}
+
+void TestPhotoFolderScanner::preferenceNamesTheFolder_data()
+{
+    QTest::addColumn<QByteArray>("preferences");
+    QTest::addColumn<QString>("path"); // empty: the phone's cache
+    QTest::newRow("no file") << QByteArray() << QString();
+    QTest::newRow("not set") << QByteArray("[General]\nPreviewSize=2\n") << QString();
+    QTest::newRow("empty") << QByteArray("[General]\nPhotoFolder=\n") << QString();
+    QTest::newRow("relative") << QByteArray("[General]\nPhotoFolder=Pictures\n") << QString();
+    QTest::newRow("chosen") << QByteArray("[General]\nPhotoFolder=/media/camera/DCIM/\n")
+                            << QStringLiteral("/media/camera/DCIM");
+    QTest::newRow("spaces and non-ASCII")
+        << QByteArray("[General]\nPhotoFolder=/home/a/Caf\xc3\xa9 Photos\n")
+        << QString::fromUtf8("/home/a/Caf\xc3\xa9 Photos");
+}
+
+void TestPhotoFolderScanner::preferenceNamesTheFolder()
+{
+    QFETCH(QByteArray, preferences);
+    QFETCH(QString, path);
+    QTemporaryDir config;
+    const QString file = config.filePath(QStringLiteral("me.tessaly.glimmerfold.conf"));
+    if (!preferences.isEmpty())
+        QVERIFY(PhotoFactory::writeBytes(file, preferences));
+    const PhotoFolder folder = PhotoFolder::fromPreferences(file);
+    if (path.isEmpty()) {
+        QCOMPARE(folder, PhotoFolder::standard());
+        QVERIFY(folder.path.endsWith(
+            QStringLiteral("/Library/Application Support/iLifeAssetManagement/assets/sub/")));
+        QCOMPARE(folder.deepestLevel(), 1);
+    } else {
+        QCOMPARE(folder.path, path);
+        QCOMPARE(folder.layout, PhotoFolder::Layout::Tree);
+        QCOMPARE(folder.deepestLevel(), 8);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPhotoFolderScanner)

@@ -157,14 +157,26 @@ private slots:
     void hidingTheSamePhotoTwiceCountsOnce();
     void requestsDuringARunningLoadStand_data();
     void requestsDuringARunningLoadStand();
+    void changingTheFolderRebuildsTheIndex();
+    void indexOfAnotherFolderIsNotUsed();
 };
 
 void TestPhotostreamAccess::standardLocations()
 {
     QTemporaryDir dataHome;
+    QTemporaryDir configHome;
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
     const auto locations = PSPhotostreamAccess::Locations::standard();
+    // The browser's preference names another folder for both programs.
+    PhotoFactory::writeBytes(configHome.filePath(QStringLiteral("me.tessaly.glimmerfold.conf")),
+                             "[General]\nPhotoFolder=/srv/photos/\n");
+    const auto chosen = PSPhotostreamAccess::Locations::standard();
     qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(chosen.photostreamDirectoryPath, QStringLiteral("/srv/photos"));
+    QCOMPARE(chosen.layout, PhotoFolder::Layout::Tree);
+    QCOMPARE(locations.layout, PhotoFolder::Layout::PhotoStream);
     QCOMPARE(locations.databasePath,
              dataHome.filePath(
                  QStringLiteral("me.tessaly.glimmerfold/me.tessaly.glimmerfold.db.sqlite3")));
@@ -720,6 +732,83 @@ void TestPhotostreamAccess::requestsDuringARunningLoadStand()
     QCOMPARE(f.delegate.takeUntil(afterwards.section(QLatin1Char(' '), 0, 0)).last(), afterwards);
     QCOMPARE(f.library().numberOfLoadedEntities(),
              afterwards.section(QLatin1Char(' '), 1).toULongLong());
+}
+
+void TestPhotostreamAccess::changingTheFolderRebuildsTheIndex()
+{
+    Fixture f;
+    const QStringList old = f.addScannedPhotos(3);
+    f.library().hideEntitiesWithPaths({old.at(0)});
+    f.delegate.takeUntil(QStringLiteral("hidden 1"));
+    QFile::remove(old.at(2)); // a row of the old index whose file is gone
+
+    // The new folder holds the old one, so the old photos' paths are in it again: the photo hidden
+    // in the old folder's index shows in the new one, and the vanished one is gone for good.
+    const QString parent = QDir::cleanPath(f.folder() + QStringLiteral("/.."));
+    const QDateTime date(QDate(2019, 6, 2), QTime(9, 30));
+    QDir(parent).mkpath(QStringLiteral("2019/06/02"));
+    QVERIFY(PhotoFactory::writeJpeg(parent + QStringLiteral("/2019/06/02/day.jpg"), QSize(8, 8),
+                                    dated(date)));
+    QVERIFY(PhotoFactory::writeJpeg(parent + QStringLiteral("/top.jpg"), QSize(8, 8),
+                                    dated(date.addYears(1))));
+    bool changed = false;
+    QString failure = QStringLiteral("not called");
+    f.library().changePhotoFolder(PhotoFolder::chosen(parent), [&](const QString &why) {
+        changed = true;
+        failure = why;
+    });
+    QTRY_VERIFY(changed);
+    QCOMPARE(failure, QString());
+    QVERIFY(!QFile::exists(f.db().path())); // the old index with its hidden marks
+    QVERIFY(f.library().entities().isEmpty());
+    QCOMPARE(f.library().numberOfStoredEntities(), 0u);
+    QCOMPARE(f.library().photostreamDirectoryPath(), parent);
+    QVERIFY(!f.library().databaseExists());
+
+    // The window's start over: no index yet, so a first scan.
+    f.delegate.events.clear();
+    f.library().loadNextNumberOfEntities(10);
+    f.delegate.takeUntil(QStringLiteral("databaseDoesNotExist"));
+    f.library().scan();
+    QCOMPARE(f.delegate.takeUntil(QStringLiteral("initialScanDidFinish")).last(),
+             QStringLiteral("initialScanDidFinish 4"));
+    QCOMPARE(f.entityNames(),
+             (QStringList{QStringLiteral("top.jpg"), QStringLiteral("day.jpg"),
+                          QStringLiteral("IMG_1.JPG"), QStringLiteral("IMG_0.JPG")}));
+    QCOMPARE(
+        f.db().query(QStringLiteral("SELECT count(*) FROM p_s_photostream_entity WHERE hidden=1")),
+        QStringList{QStringLiteral("0")});
+}
+void TestPhotostreamAccess::indexOfAnotherFolderIsNotUsed()
+{
+    Fixture f;
+    f.addScannedPhotos(2);
+    QTemporaryDir camera;
+    QVERIFY(PhotoFactory::writeJpeg(camera.filePath(QStringLiteral("a.jpg")), QSize(8, 8)));
+    const auto loadWith = [&](const PSPhotostreamAccess::Locations &locations) {
+        f.restart();
+        PSPhotostreamAccess library(locations);
+        library.setDelegate(&f.delegate);
+        library.loadNextNumberOfEntities(10);
+        const QString outcome = f.delegate.takeUntil(QStringLiteral("d")).last();
+        library.setDelegate(nullptr);
+        return outcome;
+    };
+    // The preference now names another folder: the phone cache's index is not shown for it.
+    const PSPhotostreamAccess::Locations chosen{camera.path(), f.db().path(),
+                                                PhotoFolder::Layout::Tree};
+    QCOMPARE(loadWith(chosen), QStringLiteral("databaseDoesNotExist"));
+    {
+        f.restart();
+        PSPhotostreamAccess library(chosen);
+        library.setDelegate(&f.delegate);
+        library.scan();
+        f.delegate.takeUntil(QStringLiteral("initialScanDidFinish 1"));
+        library.setDelegate(nullptr);
+    }
+    // The same folder again keeps its index; back to the phone's cache builds that one anew.
+    QCOMPARE(loadWith(chosen), QStringLiteral("databaseDoesExist"));
+    QCOMPARE(loadWith({f.folder(), f.db().path()}), QStringLiteral("databaseDoesNotExist"));
 }
 
 QTEST_MAIN(TestPhotostreamAccess)
