@@ -26,8 +26,9 @@ if [ "$stage" = "--session" ]; then
   demo=$2 home=$3 photos=$4
   folder=$home/Pictures/Phone
   mkdir -p "$folder" "$home/.config"
-  # The demo's browser looks at the sample folder from the start.
-  printf '[General]\nPhotoFolder=%s\nEULAAccepted=true\n' "$folder" \
+  # The demo's browser looks at the sample folder from the start, and stays where the demo put it
+  # instead of offering to move itself into an Applications folder.
+  printf '[General]\nPhotoFolder=%s\nEULAAccepted=true\nmoveToApplicationsFolderAlertSuppress=true\n' "$folder" \
     >"$home/.config/me.tessaly.glimmerfold.conf"
   echo "demo: writing $photos sample photos into $folder"
   "$demo/glimmerfold-demo-photos" "$folder" "$photos"

@@ -77,8 +77,9 @@ void TestPhotoFolderEndToEnd::writePreferences(const QString &folder)
 {
     QVERIFY(PhotoFactory::writeBytes(
         m_home + QStringLiteral("/.config/me.tessaly.glimmerfold.conf"),
+        // Started from the build tree, the browser would first offer to move itself.
         "[General]\nEULAAccepted=true\nInstructionsShown=true\nNotificationLifetime=1\n"
-        "PhotoFolder=" +
+        "moveToApplicationsFolderAlertSuppress=true\nPhotoFolder=" +
             QFile::encodeName(folder) + "\n"));
 }
 
