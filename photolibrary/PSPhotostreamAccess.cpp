@@ -17,6 +17,7 @@
 #include "platform/SystemLog.h"
 
 #include <QBitArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -210,6 +212,48 @@ bool PSPhotostreamAccess::photostreamDirectoryAccess()
         return false;
     }
     return true;
+}
+
+PSPhotostreamAccess::DirectoryState PSPhotostreamAccess::probeDirectory(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (path.isEmpty() || stat(platform::encodeFileName(path).constData(), &info) != 0 ||
+        !S_ISDIR(info.st_mode))
+        return DirectoryState::Missing;
+    return QDir(path).isReadable() ? DirectoryState::Usable : DirectoryState::Unreadable;
+}
+
+void PSPhotostreamAccess::lookAtPhotostreamDirectory(QObject *context,
+                                                     std::function<void(DirectoryState)> done)
+{
+    QPointer<QObject> receiver(context);
+    // Detached: a look stuck on a dead drive must not hold up the process's end either. It
+    // touches nothing of this object, which may be gone when the drive answers.
+    std::thread([receiver, probe = m_directoryProbe, path = photostreamDirectoryPath(),
+                 done = std::move(done)]() mutable {
+        const DirectoryState state = probe(path);
+        QCoreApplication *const application = QCoreApplication::instance();
+        if (!application)
+            return; // the program has ended meanwhile
+        QMetaObject::invokeMethod(
+            application,
+            [receiver, state, done = std::move(done)] {
+                if (receiver)
+                    done(state);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+bool PSPhotostreamAccess::acceptDirectoryState(DirectoryState state)
+{
+    m_haveCheckedReadAccess = true;
+    if (state == DirectoryState::Usable)
+        return true;
+    notify([](PSPhotostreamDelegate &d) { d.photostreamIsNotAvailable(); });
+    return false;
 }
 
 void PSPhotostreamAccess::checkForReadAccessCheck()

@@ -6,6 +6,7 @@
 #include "photolibrary/WorkQueue.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,21 @@ public:
     // Lists the folder once; when that fails the delegate hears photostreamIsNotAvailable.
     bool photostreamDirectoryAccess();
     void checkForReadAccessCheck();
+
+    // What a look at the photo folder found.
+    enum class DirectoryState { Missing, Unreadable, Usable };
+    using DirectoryProbe = std::function<DirectoryState(const QString &path)>;
+    // The look that photostreamDirectoryExists and photostreamDirectoryAccess take together.
+    static DirectoryState probeDirectory(const QString &path);
+    // Looks at the photo folder on a thread of its own and hands what it found to `done` on the
+    // main thread, if `context` still lives then. A folder on a drive that no longer answers holds
+    // that thread as long as the drive does, never the main thread.
+    void lookAtPhotostreamDirectory(QObject *context, std::function<void(DirectoryState)> done);
+    // Takes what a look found as the read access check, without looking again: false, and the
+    // delegate hears photostreamIsNotAvailable, when the folder cannot be listed.
+    bool acceptDirectoryState(DirectoryState state);
+    // Tests stand in for the file system with a probe of their own.
+    void setDirectoryProbe(DirectoryProbe probe) { m_directoryProbe = std::move(probe); }
 
     // Queues a scan of the photo folder into the database; returns at once. Only photos whose
     // rows were stored and committed count as new: a scan without a usable database stops at once
@@ -150,6 +166,7 @@ private:
     const QString m_databasePath;
     PSPhotostreamDelegate *m_delegate = nullptr;
     bool m_haveCheckedReadAccess = false;
+    DirectoryProbe m_directoryProbe = &PSPhotostreamAccess::probeDirectory;
     QString m_announcementMarker;
 
     mutable std::mutex m_stateMutex; // guards everything below

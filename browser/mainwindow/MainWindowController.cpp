@@ -199,11 +199,19 @@ void MainWindowController::setUp()
 
 void MainWindowController::startLibrary()
 {
-    photolibrary::PSPhotostreamAccess &photostream = m_services.photostream;
-    if (!photostream.photostreamDirectoryExists())
-        showEmptyPanel();
-    else if (photostream.photostreamDirectoryAccess())
-        photostream.loadNextNumberOfEntities(qint64(m_paging.pageSize()) * 2);
+    // The folder may lie on a drive that no longer answers: it is looked at off the main thread,
+    // so the window stays usable while it waits. Only the answer to the latest look counts.
+    const int look = ++m_folderLook;
+    m_services.photostream.lookAtPhotostreamDirectory(
+        this, [this, look](PSPhotostreamAccess::DirectoryState state) {
+            if (look != m_folderLook)
+                return;
+            PSPhotostreamAccess &photostream = m_services.photostream;
+            if (state == PSPhotostreamAccess::DirectoryState::Missing)
+                showEmptyPanel();
+            else if (photostream.acceptDirectoryState(state))
+                photostream.loadNextNumberOfEntities(qint64(m_paging.pageSize()) * 2);
+        });
 }
 
 void MainWindowController::changePhotoFolder(const photolibrary::PhotoFolder &folder,

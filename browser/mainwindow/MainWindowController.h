@@ -206,6 +206,7 @@ signals:
 
 private:
     void setUp();
+    // Looks at the photo folder, then loads the first pages or shows the empty panel.
     void startLibrary();
     void handleEvent(qint32 code, const QVariant &object);
     // A photo menu for the files and images, laid out; owned by the window.
@@ -249,6 +250,7 @@ private:
     QList<photolibrary::PSPhotostreamEntity::Pointer> m_shownEntities;
     qint32 m_previewedIndex = 0;
     bool m_previewShown = false;
+    int m_folderLook = 0; // counts the looks at the photo folder; the latest one's answer counts
     bool m_sheetsDeferred = false;
     bool m_instructionsPending = false;
     std::vector<std::function<void()>> m_blocksAfterInitialSetLoaded;

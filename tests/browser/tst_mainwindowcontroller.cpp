@@ -37,6 +37,7 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -111,6 +112,8 @@ public:
     {
         library = std::make_unique<PSPhotostreamAccess>(
             PSPhotostreamAccess::Locations{m_folder, db.path()});
+        if (folderProbe)
+            library->setDirectoryProbe(folderProbe);
         controller = std::make_unique<MainWindowController>(MainWindowController::Services{
             *library, defaults, defaultsController, center, appearance, workspace, announcer,
             [this](int count) { feedRefreshes << count; }, nullptr});
@@ -176,6 +179,8 @@ public:
     RecordingWorkspace workspace;
     RecordingAnnouncer announcer;
     QList<int> feedRefreshes;
+    // Stands in for the file system when the controller looks at the photo folder; none: the disk.
+    PSPhotostreamAccess::DirectoryProbe folderProbe;
     std::unique_ptr<PSPhotostreamAccess> library;
     std::unique_ptr<MainWindowController> controller;
 };
@@ -199,6 +204,7 @@ private slots:
     void firstScanShowsNewestFirstWithTile();
     void showMoreTileAddsAPage();
     void missingPhotoFolderShowsEmptyPanel();
+    void photoFolderThatDoesNotAnswerLeavesTheWindowFree();
     void fileNameSelectionWaitsForASmallLibrary();
     void indexSelectionIsClampedAndStaysARange_data();
     void indexSelectionIsClampedAndStaysARange();
@@ -334,7 +340,7 @@ void TestMainWindowController::missingPhotoFolderShowsEmptyPanel()
 {
     Fixture f(false);
     MainWindowController &controller = f.start();
-    QVERIFY(controller.emptyPanelIsShown());
+    QTRY_VERIFY(controller.emptyPanelIsShown());
     QCOMPARE(f.items(), quint64(0));
     // The folder then appears and the agent fills it: the first reload hides the panel.
     QDir().mkpath(f.folder());
@@ -342,6 +348,30 @@ void TestMainWindowController::missingPhotoFolderShowsEmptyPanel()
     f.scanAsAgent();
     controller.handleDistributedNotification(QStringLiteral("GlimmerfoldNewEntitiesAvailable"));
     QTRY_COMPARE(f.items(), quint64(3));
+    QVERIFY(!controller.emptyPanelIsShown());
+}
+
+// A folder on a network drive that went away holds whoever looks at it until the drive answers:
+// the window goes on meanwhile and takes the answer when it comes.
+void TestMainWindowController::photoFolderThatDoesNotAnswerLeavesTheWindowFree()
+{
+    Fixture f;
+    f.addPhotos(1, 3);
+    auto answer = std::make_shared<QSemaphore>();
+    f.folderProbe = [answer](const QString &path) {
+        answer->acquire();
+        return PSPhotostreamAccess::probeDirectory(path);
+    };
+    MainWindowController &controller = f.start();
+    bool windowWentOn = false;
+    QTimer::singleShot(0, [&] { windowWentOn = true; });
+    QTRY_VERIFY(windowWentOn);
+    QTest::qWait(50);
+    QVERIFY(!controller.emptyPanelIsShown());
+    QCOMPARE(f.items(), quint64(0));
+
+    answer->release();
+    QTRY_COMPARE_WITH_TIMEOUT(f.items(), quint64(3), 20000);
     QVERIFY(!controller.emptyPanelIsShown());
 }
 
