@@ -67,6 +67,12 @@ PSImageBrowserView::PSImageBrowserView(QWidget *parent, UserDefaultsController *
     connect(m_loader, &ThumbnailLoader::thumbnailLoaded, this,
             [this](const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
                    const QImage &image, bool) { thumbnailLoaded(path, sizeClass, image); });
+    connect(m_loader, &ThumbnailLoader::previewLoaded, this,
+            [this](const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
+                   const QImage &image) {
+                m_cache.insertStandIn(path, image, sizeClass);
+                thumbnailChanged(path);
+            });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (m_delegate && index.isValid())
             m_delegate->cellWasDoubleClickedAtIndex(this, quint64(index.row()));
@@ -330,8 +336,14 @@ void PSImageBrowserView::requestVisibleThumbnails()
             continue;
         const QString path = entity->path();
         m_requestedRows.emplace_back(row, path);
-        if (!m_cache.satisfies(path, sizeClass))
-            requests.push_back({path, sizeClass});
+        if (m_cache.satisfies(path, sizeClass))
+            continue;
+        // A cell that shows a stand-in of this size waits only for its sharp thumbnail.
+        const ThumbnailCache::Entry *entry = m_cache.find(path);
+        const bool standIn = entry && !entry->final && entry->sizeClass == sizeClass;
+        requests.push_back(
+            {path, sizeClass,
+             standIn ? ThumbnailLoader::Stage::Sharp : ThumbnailLoader::Stage::First});
     }
     m_loader->setWanted(requests);
     emit thumbnailsRequested(int(requests.size()));
@@ -343,10 +355,15 @@ void PSImageBrowserView::thumbnailLoaded(const QString &path,
 {
     // A smaller thumbnail never replaces a larger one that arrived first.
     const ThumbnailCache::Entry *existing = m_cache.find(path);
-    if (existing && !existing->failed && !image.isNull() &&
+    if (existing && existing->final && !existing->failed && !image.isNull() &&
         int(existing->sizeClass) > int(sizeClass))
         return;
     m_cache.insert(path, image, sizeClass);
+    thumbnailChanged(path);
+}
+
+void PSImageBrowserView::thumbnailChanged(const QString &path)
+{
     for (const auto &[row, requestedPath] : m_requestedRows) {
         if (requestedPath == path)
             m_model->thumbnailChanged(row);

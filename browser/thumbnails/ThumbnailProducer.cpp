@@ -1,5 +1,6 @@
 #include "browser/thumbnails/ThumbnailProducer.h"
 
+#include "photolibrary/ExifReader.h"
 #include "photolibrary/PhotoImageLoader.h"
 
 #include <algorithm>
@@ -29,6 +30,14 @@ ThumbnailProducer::Result
 ThumbnailProducer::produce(const QString &photoPath,
                            FreedesktopThumbnailStore::SizeClass sizeClass) const
 {
+    Result first = produceFirst(photoPath, sizeClass);
+    return first.final ? first : produceSharp(photoPath, sizeClass);
+}
+
+ThumbnailProducer::Result
+ThumbnailProducer::produceFirst(const QString &photoPath,
+                                FreedesktopThumbnailStore::SizeClass sizeClass) const
+{
     if (m_store) {
         QImage cached = m_store->read(photoPath, sizeClass);
         if (!cached.isNull()) {
@@ -39,6 +48,26 @@ ThumbnailProducer::produce(const QString &photoPath,
             return {cached, true};
         }
     }
+    const auto preview = photolibrary::ExifReader::readEmbeddedPreview(
+        photoPath, [sizeClass](const QSize &photo) { return thumbnailSize(photo, sizeClass); });
+    if (!preview)
+        return produceSharp(photoPath, sizeClass);
+    // Brought to the thumbnail's exact size either way, so the sharp thumbnail that replaces a
+    // stand-in takes the same place in the cell.
+    QImage image = preview->image;
+    if (image.size() != preview->drawnSize)
+        image = image.scaled(preview->drawnSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!preview->isLargeEnough())
+        return {image, false, false};
+    if (m_store)
+        m_store->write(photoPath, sizeClass, image, preview->photoSize);
+    return {image, false};
+}
+
+ThumbnailProducer::Result
+ThumbnailProducer::produceSharp(const QString &photoPath,
+                                FreedesktopThumbnailStore::SizeClass sizeClass) const
+{
     const std::optional<QSize> original = photolibrary::PhotoImageLoader::displaySize(photoPath);
     if (!original)
         return {};

@@ -9,9 +9,15 @@
 
 namespace browser {
 
-// Makes one thumbnail: from the desktop's thumbnail cache when it holds a valid one, otherwise by
-// decoding the photo file straight to the thumbnail's size (orientation honoured, decompression
-// bombs refused) and storing the result in the cache for the next time and for other programs.
+// Makes one thumbnail: from the desktop's thumbnail cache when it holds a valid one, else from the
+// photo's embedded preview when that is at least the thumbnail's size, otherwise by decoding the
+// photo file straight to the thumbnail's size (orientation honoured, decompression bombs
+// refused). A thumbnail made here is stored in the cache for the next time and for other
+// programs.
+//
+// In two steps for a grid that must fill at once: `produceFirst` answers in about a millisecond
+// when the photo carries a preview, with a stand-in when the preview is smaller than the
+// thumbnail; `produceSharp` then decodes the photo.
 //
 // Thread-safe; meant to run on worker threads.
 class ThumbnailProducer
@@ -23,12 +29,23 @@ public:
         QImage image;
         // Taken from the thumbnail cache rather than decoded.
         bool fromStore = false;
+        // False for a stand-in: the embedded preview scaled up to the thumbnail's size, to be
+        // replaced by what `produceSharp` makes.
+        bool final = true;
     };
 
     // Without a store, thumbnails are only decoded and never cached on disk.
     explicit ThumbnailProducer(std::optional<FreedesktopThumbnailStore> store);
 
+    // The thumbnail, final.
     Result produce(const QString &photoPath, FreedesktopThumbnailStore::SizeClass sizeClass) const;
+    // The thumbnail from the cache or the embedded preview; a stand-in when the preview is too
+    // small; decoded when the photo has no usable preview.
+    Result produceFirst(const QString &photoPath,
+                        FreedesktopThumbnailStore::SizeClass sizeClass) const;
+    // The thumbnail decoded from the photo, never from a preview.
+    Result produceSharp(const QString &photoPath,
+                        FreedesktopThumbnailStore::SizeClass sizeClass) const;
 
     // The size of a thumbnail in `sizeClass` for an image of `imageSize`: the longer side at most
     // the class's pixels, proportions kept, never larger than the image itself.
