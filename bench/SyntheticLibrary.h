@@ -10,6 +10,9 @@ public:
     // `count` small JPEGs with EXIF dates (one minute apart), camera and GPS, each in its own
     // sub-folder of `folder`. Returns the paths.
     static QStringList writeSmallPhotos(const QString &folder, int count);
-    // `count` 12-megapixel JPEGs (4000 x 3000), each in its own sub-folder. Returns the paths.
-    static QStringList writeLargePhotos(const QString &folder, int count);
+    enum class Preview { None, Embedded };
+    // `count` 12-megapixel JPEGs (4000 x 3000), each in its own sub-folder, with the 160 x 120
+    // EXIF thumbnail a camera embeds when `preview` asks for it. Returns the paths.
+    static QStringList writeLargePhotos(const QString &folder, int count,
+                                        Preview preview = Preview::None);
 };
