@@ -22,8 +22,10 @@
 #include <QScrollBar>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -59,22 +61,29 @@ bool visibleCellsSettled(PSImageBrowserView &view)
     return end > begin;
 }
 
-// Runs the event loop until every cell in sight has its thumbnail (or its placeholder).
-void waitUntilSettled(PSImageBrowserView &view)
+// Runs the event loop until `done`, sleeping while nothing happens as a running program does: a
+// loop that spins would take a core from the thumbnail workers.
+void runUntil(const std::function<bool()> &done)
 {
     QElapsedTimer timeout;
     timeout.start();
-    while (!visibleCellsSettled(view) && timeout.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    QTimer wake; // events come from the workers; this only bounds a wait for one that never comes
+    wake.start(20);
+    while (!done() && timeout.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Runs the event loop until every cell in sight has its thumbnail (or its placeholder).
+void waitUntilSettled(PSImageBrowserView &view)
+{
+    runUntil([&] { return visibleCellsSettled(view); });
     view.viewport()->repaint();
 }
 
 // Runs the event loop until every thumbnail in sight is final (no stand-in left).
 void waitUntilSharp(PSImageBrowserView &view)
 {
-    QElapsedTimer timeout;
-    timeout.start();
-    const auto sharp = [&] {
+    runUntil([&] {
         const auto [begin, end] = view.visibleItemRange();
         for (int row = begin; row < end; ++row) {
             const QString path =
@@ -83,9 +92,7 @@ void waitUntilSharp(PSImageBrowserView &view)
                 return false;
         }
         return end > begin;
-    };
-    while (!sharp() && timeout.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    });
     view.viewport()->repaint();
 }
 
@@ -133,19 +140,40 @@ FirstScreen firstScreen(browser::UserDefaultsController &controller, ListDataSou
 }
 
 // The thumbnail loader as it was before embedded previews: the desktop's cache, else the photo
-// decoded at once.
+// decoded at once and stored before the next.
 std::unique_ptr<browser::ThumbnailLoader> decodingLoader(int threads)
 {
-    auto producer = std::make_shared<browser::ThumbnailProducer>(FreedesktopThumbnailStore());
     return std::make_unique<browser::ThumbnailLoader>(
-        [producer](const browser::ThumbnailLoader::Request &request) {
-            FreedesktopThumbnailStore store;
+        [](const browser::ThumbnailLoader::Request &request) {
+            const FreedesktopThumbnailStore store;
             if (const QImage cached = store.read(request.path, request.sizeClass); !cached.isNull())
                 return browser::ThumbnailLoader::Produced{cached, true};
-            const auto made = producer->produceSharp(request.path, request.sizeClass);
-            return browser::ThumbnailLoader::Produced{made.image, false};
+            const auto original = photolibrary::PhotoImageLoader::displaySize(request.path);
+            if (!original)
+                return browser::ThumbnailLoader::Produced{};
+            const QImage image = photolibrary::PhotoImageLoader::loadScaled(
+                request.path,
+                browser::ThumbnailProducer::thumbnailSize(*original, request.sizeClass));
+            if (!image.isNull())
+                store.write(request.path, request.sizeClass, image, *original);
+            return browser::ThumbnailLoader::Produced{image, false};
         },
         threads);
+}
+
+// A loader that has every thumbnail at once: what showing a screen of thumbnails costs the grid
+// itself.
+std::unique_ptr<browser::ThumbnailLoader> instantLoader()
+{
+    return std::make_unique<browser::ThumbnailLoader>(
+        [](const browser::ThumbnailLoader::Request &request) {
+            QImage image(
+                browser::ThumbnailProducer::thumbnailSize(QSize(4000, 3000), request.sizeClass),
+                QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            return browser::ThumbnailLoader::Produced{image, false};
+        },
+        QThread::idealThreadCount());
 }
 
 // Floor: the embedded previews of `paths` read one after the other, nothing else.
@@ -242,6 +270,14 @@ void GridBenchmarks::run(const QString &folder, int items)
                                     QStringLiteral("ms"));
                 BenchReport::ratio(QStringLiteral("  first image in every cell / previews read"),
                                    cold.firstImagesMs, floor, 2.0);
+                const std::unique_ptr<browser::ThumbnailLoader> instant = instantLoader();
+                const double own = firstScreen(controller, source, instant.get()).firstImagesMs;
+                BenchReport::figure(QStringLiteral("  the grid's own cost: a screen of thumbnails "
+                                                   "that are there at once"),
+                                    own, QStringLiteral("ms"));
+                BenchReport::ratio(QStringLiteral("  first image in every cell, less the grid's "
+                                                  "own cost / previews read"),
+                                   std::max(0.0, cold.firstImagesMs - own), floor, 2.0);
             }
             if (cold.standIns > 0 || set.preview == SyntheticLibrary::Preview::None) {
                 const double floor = decodeFloor(cold.visiblePaths, cold.sizeClass);

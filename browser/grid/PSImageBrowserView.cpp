@@ -62,7 +62,6 @@ PSImageBrowserView::PSImageBrowserView(QWidget *parent, UserDefaultsController *
     setMouseTracking(false);
 
     m_requestTimer.setSingleShot(true);
-    m_requestTimer.setInterval(requestDelay);
     connect(&m_requestTimer, &QTimer::timeout, this, &PSImageBrowserView::requestVisibleThumbnails);
     connect(m_loader, &ThumbnailLoader::thumbnailLoaded, this,
             [this](const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
@@ -320,7 +319,9 @@ FreedesktopThumbnailStore::SizeClass PSImageBrowserView::thumbnailSizeClass() co
 
 void PSImageBrowserView::scheduleThumbnailRequests()
 {
-    m_requestTimer.start();
+    // The first screen after a reload is asked for on the next turn of the event loop; only
+    // later changes (scrolling) are gathered for a moment.
+    m_requestTimer.start(m_requestedRows.empty() ? std::chrono::milliseconds(0) : requestDelay);
 }
 
 void PSImageBrowserView::requestVisibleThumbnails()

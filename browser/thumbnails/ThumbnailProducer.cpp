@@ -3,6 +3,8 @@
 #include "photolibrary/ExifReader.h"
 #include "photolibrary/PhotoImageLoader.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,30 @@ namespace browser {
 
 ThumbnailProducer::ThumbnailProducer(std::optional<FreedesktopThumbnailStore> store)
     : m_store(std::move(store))
-{}
+{
+    if (m_store) {
+        m_writer = std::make_shared<QThreadPool>();
+        m_writer->setMaxThreadCount(1);
+        m_writer->setThreadPriority(QThread::LowPriority);
+    }
+}
+
+void ThumbnailProducer::waitUntilStored() const
+{
+    if (m_writer)
+        m_writer->waitForDone();
+}
+
+void ThumbnailProducer::store(const QString &photoPath,
+                              FreedesktopThumbnailStore::SizeClass sizeClass, const QImage &image,
+                              const QSize &photoSize) const
+{
+    if (!m_store)
+        return;
+    m_writer->start([store = *m_store, photoPath, sizeClass, image, photoSize] {
+        store.write(photoPath, sizeClass, image, photoSize);
+    });
+}
 
 QSize ThumbnailProducer::thumbnailSize(const QSize &imageSize,
                                        FreedesktopThumbnailStore::SizeClass sizeClass)
@@ -31,7 +56,9 @@ ThumbnailProducer::produce(const QString &photoPath,
                            FreedesktopThumbnailStore::SizeClass sizeClass) const
 {
     Result first = produceFirst(photoPath, sizeClass);
-    return first.final ? first : produceSharp(photoPath, sizeClass);
+    const Result result = first.final ? first : produceSharp(photoPath, sizeClass);
+    waitUntilStored();
+    return result;
 }
 
 ThumbnailProducer::Result
@@ -57,11 +84,9 @@ ThumbnailProducer::produceFirst(const QString &photoPath,
     QImage image = preview->image;
     if (image.size() != preview->drawnSize)
         image = image.scaled(preview->drawnSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (!preview->isLargeEnough())
-        return {image, false, false};
-    if (m_store)
-        m_store->write(photoPath, sizeClass, image, preview->photoSize);
-    return {image, false};
+    // Not stored: reading the preview again costs no more than reading a stored thumbnail, and
+    // storing would cost the first screen a PNG encoding and a synced file per cell.
+    return {image, false, preview->isLargeEnough()};
 }
 
 ThumbnailProducer::Result
@@ -75,8 +100,7 @@ ThumbnailProducer::produceSharp(const QString &photoPath,
         photolibrary::PhotoImageLoader::loadScaled(photoPath, thumbnailSize(*original, sizeClass));
     if (image.isNull())
         return {};
-    if (m_store)
-        m_store->write(photoPath, sizeClass, image, *original);
+    store(photoPath, sizeClass, image, *original);
     return {image, false};
 }
 

@@ -4,7 +4,9 @@
 
 #include <QImage>
 #include <QString>
+#include <QThreadPool>
 
+#include <memory>
 #include <optional>
 
 namespace browser {
@@ -12,8 +14,9 @@ namespace browser {
 // Makes one thumbnail: from the desktop's thumbnail cache when it holds a valid one, else from the
 // photo's embedded preview when that is at least the thumbnail's size, otherwise by decoding the
 // photo file straight to the thumbnail's size (orientation honoured, decompression bombs
-// refused). A thumbnail made here is stored in the cache for the next time and for other
-// programs.
+// refused). A decoded thumbnail is stored in the cache for the next time and for other programs,
+// by a writer thread of the producer's own: a stored file is synced to disk, which must not hold
+// up the next thumbnail.
 //
 // In two steps for a grid that must fill at once: `produceFirst` answers in about a millisecond
 // when the photo carries a preview, with a stand-in when the preview is smaller than the
@@ -37,7 +40,7 @@ public:
     // Without a store, thumbnails are only decoded and never cached on disk.
     explicit ThumbnailProducer(std::optional<FreedesktopThumbnailStore> store);
 
-    // The thumbnail, final.
+    // The thumbnail, final, and stored by the time this returns.
     Result produce(const QString &photoPath, FreedesktopThumbnailStore::SizeClass sizeClass) const;
     // The thumbnail from the cache or the embedded preview; a stand-in when the preview is too
     // small; decoded when the photo has no usable preview.
@@ -52,8 +55,16 @@ public:
     static QSize thumbnailSize(const QSize &imageSize,
                                FreedesktopThumbnailStore::SizeClass sizeClass);
 
+    // Returns once every thumbnail made so far is in the store (or could not be written).
+    void waitUntilStored() const;
+
 private:
+    void store(const QString &photoPath, FreedesktopThumbnailStore::SizeClass sizeClass,
+               const QImage &image, const QSize &photoSize) const;
+
     std::optional<FreedesktopThumbnailStore> m_store;
+    // Shared by copies of the producer; waits for its writes when the last copy goes.
+    std::shared_ptr<QThreadPool> m_writer;
 };
 
 } // namespace browser

@@ -212,7 +212,9 @@ void TestGridScreenshots::standInsAreReplacedInPlace()
             }
             return ThumbnailLoader::Produced{result.image, result.fromStore, result.final};
         },
-        2);
+        // A worker for every photo: the held-back sharp stages must not keep the first stages
+        // of a later wanted list (the window's layout settling) from running.
+        int(photos.size()));
     // However the test ends, the workers are let go before the loader waits for them.
     const std::unique_ptr<QSemaphore, void (*)(QSemaphore *)> letGo(
         &sharpAllowed, [](QSemaphore *semaphore) { semaphore->release(1000); });

@@ -391,7 +391,7 @@ void TestThumbnails::loaderReportsUndecodableFiles()
         QCOMPARE(image.isNull(), arguments.at(0).toString() == bad);
     }
     // The default loader stores in the cache folder of the environment.
-    QVERIFY(QFile::exists(FreedesktopThumbnailStore().thumbnailPath(good, SizeClass::Normal)));
+    QTRY_VERIFY(QFile::exists(FreedesktopThumbnailStore().thumbnailPath(good, SizeClass::Normal)));
     qunsetenv("XDG_CACHE_HOME");
 }
 
@@ -483,15 +483,17 @@ void TestThumbnails::embeddedPreviewFirst()
                   PhotoFactory::twoColourImage({640, 480}, photoLeft, photoRight), exif)));
     const bool turned = orientation == 6;
 
-    const ThumbnailProducer::Result first = producer().produceFirst(path, sizeClass);
+    const ThumbnailProducer made = producer();
+    const ThumbnailProducer::Result first = made.produceFirst(path, sizeClass);
+    made.waitUntilStored();
     QCOMPARE(first.final, firstIsFinal);
     QVERIFY(!first.fromStore);
     // The stand-in has the sharp thumbnail's size, so the cell does not move when it is replaced.
     QCOMPARE(first.image.size(), thumbnail);
     QVERIFY(showsHalves(first.image, turned, withPreview ? previewLeft : photoLeft,
                         withPreview ? previewRight : photoRight));
-    // Only a final thumbnail goes into the shared cache.
-    QCOMPARE(!store().read(path, sizeClass).isNull(), firstIsFinal);
+    // Only a decoded thumbnail goes into the shared cache: a preview is read again as fast.
+    QCOMPARE(!store().read(path, sizeClass).isNull(), !withPreview);
 
     const ThumbnailProducer::Result sharp = producer().produce(path, sizeClass);
     QVERIFY(sharp.final);
@@ -501,9 +503,11 @@ void TestThumbnails::embeddedPreviewFirst()
         QVERIFY(showsHalves(sharp.image, turned, photoLeft, photoRight));
     }
     const QImage stored = store().read(path, sizeClass);
-    QCOMPARE(stored.size(), thumbnail);
-    QVERIFY(showsHalves(stored, turned, firstIsFinal && withPreview ? previewLeft : photoLeft,
-                        firstIsFinal && withPreview ? previewRight : photoRight));
+    QCOMPARE(stored.isNull(), firstIsFinal && withPreview);
+    if (!stored.isNull()) {
+        QCOMPARE(stored.size(), thumbnail);
+        QVERIFY(showsHalves(stored, turned, photoLeft, photoRight));
+    }
 }
 
 void TestThumbnails::loaderShowsEveryStandInBeforeDecoding()
