@@ -68,8 +68,8 @@ PSImageBrowserView::PSImageBrowserView(QWidget *parent, UserDefaultsController *
                    const QImage &image, bool) { thumbnailLoaded(path, sizeClass, image); });
     connect(m_loader, &ThumbnailLoader::previewLoaded, this,
             [this](const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
-                   const QImage &image) {
-                m_cache.insertStandIn(path, image, sizeClass);
+                   const QImage &image, const QSize &thumbnailSize) {
+                m_cache.insertStandIn(path, image, thumbnailSize, sizeClass);
                 thumbnailChanged(path);
             });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -282,9 +282,9 @@ QRectF PSImageBrowserView::imageFrameAtIndex(quint64 index) const
     if (item.isNull())
         return {};
     const QModelIndex model = m_model->index(int(index));
-    const QImage image = model.data(PSImageBrowserModel::ThumbnailRole).value<QImage>();
-    return PSImageBrowserCell(cellFrameInItemRect(item), QSizeF(image.size()),
-                              PSImageBrowserCell::NoImage, false, false, false)
+    const QSize size = model.data(PSImageBrowserModel::ThumbnailSizeRole).toSize();
+    return PSImageBrowserCell(cellFrameInItemRect(item), QSizeF(size), PSImageBrowserCell::NoImage,
+                              false, false, false)
         .imageFrame();
 }
 

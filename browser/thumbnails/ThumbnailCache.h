@@ -25,6 +25,9 @@ public:
         // False for a stand-in (a photo's embedded preview) shown until the sharp thumbnail
         // comes.
         bool final = true;
+        // The size the thumbnail takes in its cell; a stand-in's image is smaller. Invalid: the
+        // image's own.
+        QSize drawnSize = QSize();
     };
 
     explicit ThumbnailCache(qint64 budgetBytes = defaultBudgetBytes());
@@ -39,9 +42,9 @@ public:
 
     void insert(const QString &path, const QImage &image,
                 FreedesktopThumbnailStore::SizeClass sizeClass);
-    // A stand-in for the thumbnail of `sizeClass`; ignored when a final thumbnail of at least that
-    // class is there already.
-    void insertStandIn(const QString &path, const QImage &image,
+    // A stand-in for the thumbnail of `sizeClass`, drawn at `thumbnailSize`; ignored when a final
+    // thumbnail of at least that class is there already.
+    void insertStandIn(const QString &path, const QImage &image, const QSize &thumbnailSize,
                        FreedesktopThumbnailStore::SizeClass sizeClass);
     void insertFailure(const QString &path);
     void forget(const QString &path);

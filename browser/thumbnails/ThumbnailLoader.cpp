@@ -36,7 +36,8 @@ ThumbnailLoader::Producer storeProducer()
             request.stage == ThumbnailLoader::Stage::First
                 ? producer->produceFirst(request.path, request.sizeClass)
                 : producer->produceSharp(request.path, request.sizeClass);
-        return ThumbnailLoader::Produced{result.image, result.fromStore, result.final};
+        return ThumbnailLoader::Produced{result.image, result.fromStore, result.final,
+                                         result.thumbnailSize};
     };
 }
 
@@ -159,7 +160,9 @@ void ThumbnailLoader::deliver(const Request &request, const Produced &produced)
     if (!produced.final && request.stage == Stage::First) {
         ++m_standIns;
         if (!produced.image.isNull())
-            emit previewLoaded(request.path, request.sizeClass, produced.image);
+            emit previewLoaded(request.path, request.sizeClass, produced.image,
+                               produced.thumbnailSize.isValid() ? produced.thumbnailSize
+                                                                : produced.image.size());
         return;
     }
     ++m_produced;

@@ -46,6 +46,8 @@ public:
         bool fromStore = false;
         // False for a first stage's stand-in; the request then goes on to its sharp stage.
         bool final = true;
+        // The size the thumbnail will have; a stand-in's image may be smaller.
+        QSize thumbnailSize = QSize();
     };
     // Makes one thumbnail; called on a worker thread, possibly several at once.
     using Producer = std::function<Produced(const Request &)>;
@@ -72,10 +74,10 @@ signals:
     // A thumbnail is ready; `image` is null when the file cannot be decoded.
     void thumbnailLoaded(const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
                          const QImage &image, bool fromStore);
-    // A stand-in for the thumbnail, of its final size, is ready; the thumbnail follows unless
-    // the request is dropped from the waiting list first.
+    // A stand-in for the thumbnail is ready, to be drawn at `thumbnailSize`; the thumbnail
+    // follows unless the request is dropped from the waiting list first.
     void previewLoaded(const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
-                       const QImage &image);
+                       const QImage &image, const QSize &thumbnailSize);
 
 private:
     struct Shared;

@@ -72,21 +72,23 @@ ThumbnailProducer::produceFirst(const QString &photoPath,
             const QSize wanted = thumbnailSize(cached.size(), sizeClass);
             if (wanted != cached.size())
                 cached = cached.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            return {cached, true};
+            return {cached, true, true, cached.size()};
         }
     }
     const auto preview = photolibrary::ExifReader::readEmbeddedPreview(
         photoPath, [sizeClass](const QSize &photo) { return thumbnailSize(photo, sizeClass); });
     if (!preview)
         return produceSharp(photoPath, sizeClass);
-    // Brought to the thumbnail's exact size either way, so the sharp thumbnail that replaces a
-    // stand-in takes the same place in the cell.
+    // A stand-in stays as small as it is; the cell scales it once, to what it draws. A
+    // thumbnail is brought down to its exact size. Not stored: reading the preview again costs
+    // no more than reading a stored thumbnail, and storing would cost the first screen a PNG
+    // encoding and a synced file per cell.
+    if (!preview->isLargeEnough())
+        return {preview->image, false, false, preview->drawnSize};
     QImage image = preview->image;
     if (image.size() != preview->drawnSize)
         image = image.scaled(preview->drawnSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // Not stored: reading the preview again costs no more than reading a stored thumbnail, and
-    // storing would cost the first screen a PNG encoding and a synced file per cell.
-    return {image, false, preview->isLargeEnough()};
+    return {image, false, true, image.size()};
 }
 
 ThumbnailProducer::Result
@@ -101,7 +103,7 @@ ThumbnailProducer::produceSharp(const QString &photoPath,
     if (image.isNull())
         return {};
     store(photoPath, sizeClass, image, *original);
-    return {image, false};
+    return {image, false, true, image.size()};
 }
 
 } // namespace browser

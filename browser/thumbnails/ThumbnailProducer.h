@@ -32,9 +32,11 @@ public:
         QImage image;
         // Taken from the thumbnail cache rather than decoded.
         bool fromStore = false;
-        // False for a stand-in: the embedded preview scaled up to the thumbnail's size, to be
-        // replaced by what `produceSharp` makes.
+        // False for a stand-in: the embedded preview, smaller than the thumbnail, to be drawn at
+        // the thumbnail's size until what `produceSharp` makes replaces it.
         bool final = true;
+        // The thumbnail's size (a stand-in's image is smaller).
+        QSize thumbnailSize = QSize();
     };
 
     // Without a store, thumbnails are only decoded and never cached on disk.

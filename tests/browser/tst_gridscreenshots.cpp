@@ -210,7 +210,8 @@ void TestGridScreenshots::standInsAreReplacedInPlace()
                 sharpAllowed.acquire();
                 result = producer.produceSharp(request.path, request.sizeClass);
             }
-            return ThumbnailLoader::Produced{result.image, result.fromStore, result.final};
+            return ThumbnailLoader::Produced{result.image, result.fromStore, result.final,
+                                             result.thumbnailSize};
         },
         // A worker for every photo: the held-back sharp stages must not keep the first stages
         // of a later wanted list (the window's layout settling) from running.
@@ -272,8 +273,12 @@ void TestGridScreenshots::standInsAreReplacedInPlace()
     QCOMPARE(loader.producedCount(), 0);
     const std::vector<QImage> standIns = imagesInSight();
     std::vector<QRectF> frames;
-    for (int row = begin; row < end; ++row)
+    std::vector<QSize> sizes;
+    for (int row = begin; row < end; ++row) {
         frames.push_back(grid->imageFrameAtIndex(quint64(row)));
+        sizes.push_back(
+            grid->model()->index(row, 0).data(PSImageBrowserModel::ThumbnailSizeRole).toSize());
+    }
     QTest::qWait(0);
     const QImage before = screenshot(window);
     QVERIFY(!saveShot(before, QStringLiteral("grid-standins")).isEmpty());
@@ -287,13 +292,14 @@ void TestGridScreenshots::standInsAreReplacedInPlace()
     qInfo("saved %s", qPrintable(file));
     QVERIFY(!emptiedAgain);
 
-    // Every sharp thumbnail has its stand-in's size and takes its place; the two pictures agree
-    // cell by cell (a stand-in turned the wrong way would not).
+    // Every sharp thumbnail has the size its stand-in was drawn at and takes its place; the two
+    // pictures agree cell by cell (a stand-in turned the wrong way would not).
     const std::vector<QImage> sharp = imagesInSight();
     const QPoint offset = grid->viewport()->mapTo(&window, QPoint());
     for (int row = begin; row < end; ++row) {
         const size_t i = size_t(row - begin);
-        QCOMPARE(sharp[i].size(), standIns[i].size());
+        QCOMPARE(sharp[i].size(), sizes[i]);
+        QVERIFY(standIns[i].width() < sizes[i].width());
         QVERIFY(sharp[i].cacheKey() != standIns[i].cacheKey());
         QCOMPARE(grid->imageFrameAtIndex(quint64(row)), frames[i]);
         // The part of the cell inside the window; a cell cut off at the bottom counts too.

@@ -488,8 +488,11 @@ void TestThumbnails::embeddedPreviewFirst()
     made.waitUntilStored();
     QCOMPARE(first.final, firstIsFinal);
     QVERIFY(!first.fromStore);
-    // The stand-in has the sharp thumbnail's size, so the cell does not move when it is replaced.
-    QCOMPARE(first.image.size(), thumbnail);
+    // A stand-in keeps the preview's size and carries the thumbnail's, so the cell places it
+    // where the sharp thumbnail will go.
+    QCOMPARE(first.thumbnailSize, thumbnail);
+    const QSize preview = turned ? QSize(120, 160) : QSize(160, 120);
+    QCOMPARE(first.image.size(), firstIsFinal ? thumbnail : preview);
     QVERIFY(showsHalves(first.image, turned, withPreview ? previewLeft : photoLeft,
                         withPreview ? previewRight : photoRight));
     // Only a decoded thumbnail goes into the shared cache: a preview is read again as fast.
@@ -565,20 +568,21 @@ void TestThumbnails::standInNeverReplacesAThumbnail()
 {
     ThumbnailCache cache;
     const QString path = QStringLiteral("/a.jpg");
-    const QImage standIn(256, 192, QImage::Format_RGB32);
+    const QImage standIn(160, 120, QImage::Format_RGB32);
     const QImage sharp(256, 192, QImage::Format_RGB32);
-    cache.insertStandIn(path, standIn, SizeClass::Large);
+    cache.insertStandIn(path, standIn, QSize(256, 192), SizeClass::Large);
     QVERIFY(!cache.satisfies(path, SizeClass::Normal));
+    QCOMPARE(cache.find(path)->drawnSize, QSize(256, 192));
     QVERIFY(!cache.find(path)->final);
     QCOMPARE(cache.find(path)->image.cacheKey(), standIn.cacheKey());
     cache.insert(path, sharp, SizeClass::Large);
     QVERIFY(cache.satisfies(path, SizeClass::Large));
     // A late stand-in (its sharp stage raced ahead) leaves the sharp thumbnail in place.
-    cache.insertStandIn(path, standIn, SizeClass::Large);
+    cache.insertStandIn(path, standIn, QSize(256, 192), SizeClass::Large);
     QCOMPARE(cache.find(path)->image.cacheKey(), sharp.cacheKey());
     QVERIFY(cache.find(path)->final);
     cache.insertFailure(QStringLiteral("/bad.jpg"));
-    cache.insertStandIn(QStringLiteral("/bad.jpg"), standIn, SizeClass::Large);
+    cache.insertStandIn(QStringLiteral("/bad.jpg"), standIn, QSize(256, 192), SizeClass::Large);
     QVERIFY(cache.find(QStringLiteral("/bad.jpg"))->failed);
 }
 
