@@ -1,6 +1,7 @@
 #include "browser/thumbnails/ThumbnailLoader.h"
 
 #include "browser/thumbnails/ThumbnailProducer.h"
+#include "platform/ThreadPriority.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -116,6 +117,13 @@ void ThumbnailLoader::startWorkers()
         // Each worker takes requests until none is waiting. It holds the shared state, never the
         // loader, and reaches the loader only through a queued call guarded by a QPointer.
         m_pool.start([shared = m_shared, loader = QPointer<ThumbnailLoader>(this)] {
+            // Decoding gives way to painting: the first pictures of a screen must not wait for
+            // the sharp thumbnails being decoded beside them.
+            static thread_local const bool lowered = [] {
+                platform::lowerCurrentThreadPriority();
+                return true;
+            }();
+            (void)lowered;
             for (;;) {
                 Request request;
                 {

@@ -25,8 +25,9 @@ namespace browser {
 // its sharp stage after every first stage waiting: each cell in sight shows a picture before any
 // photo is decoded.
 //
-// Main thread only (results are delivered on it); the producer runs on the workers. Destroying
-// the loader drops what is waiting and waits for the thumbnails being made.
+// Main thread only (results are delivered on it); the producer runs on the workers, which give
+// way to the main thread when both want a core. Destroying the loader drops what is waiting and
+// waits for the thumbnails being made.
 class ThumbnailLoader : public QObject
 {
     Q_OBJECT
