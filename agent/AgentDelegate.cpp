@@ -5,7 +5,6 @@
 #include "agent/PhotoFolderWatcher.h"
 #include "agent/TYSpotlightQuery.h"
 #include "photolibrary/GFCopyPhotostreamEntitiesHelper.h"
-#include "photolibrary/PhotoImageLoader.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/SystemLog.h"
 #include "platform/Workspace.h"
@@ -28,16 +27,6 @@ const QString commandLevel = QStringLiteral("command");
 void log(const QString &line)
 {
     platform::SystemLog::agent(line);
-}
-
-// The notification's preview: the photo decoded at about the size a notification shows.
-QImage previewOf(const photolibrary::PSPhotostreamEntity &photo)
-{
-    const auto size = photolibrary::PhotoImageLoader::displaySize(photo.path());
-    if (!size)
-        return {};
-    return photolibrary::PhotoImageLoader::loadScaled(photo.path(),
-                                                      size->scaled(256, 256, Qt::KeepAspectRatio));
 }
 
 } // namespace
@@ -186,7 +175,7 @@ void AgentDelegate::reportScanOutcome()
     }
     QImage preview;
     if (const auto newest = m_photostream->entityAtIndex(0))
-        preview = previewOf(*newest);
+        preview = GFUserNotificationHandler::previewForPhoto(newest->path());
     if (handler)
         handler->postUserNotificationForNumberOfNewEntities(
             quint64(m_newEntities), preview, GFUserNotificationHandler::Placement::InPlace);

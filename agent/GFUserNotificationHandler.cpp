@@ -1,5 +1,7 @@
 #include "agent/GFUserNotificationHandler.h"
 
+#include "photolibrary/PhotoImageLoader.h"
+
 #include "photolibrary/DirectoryLocations.h"
 #include "platform/StringTable.h"
 #include "platform/SystemLog.h"
@@ -16,6 +18,12 @@ QString uiText(const char *key)
 }
 
 } // namespace
+
+QImage GFUserNotificationHandler::previewForPhoto(const QString &path)
+{
+    return photolibrary::PhotoImageLoader::loadDrawn(
+        path, [](const QSize &photo) { return photo.scaled(256, 256, Qt::KeepAspectRatio); });
+}
 
 GFUserNotificationHandler &GFUserNotificationHandler::sharedInstance()
 {

@@ -33,6 +33,10 @@ public:
     static GFUserNotificationHandler &sharedInstance();
     // Where the standing notifications are kept: in the application-support folder.
     static QString standardStandingFile();
+    // The preview a notification shows of the photo at `path`: 256 pixels on its longer side, from
+    // the photo's embedded preview when that is large enough. Null when the photo cannot be read.
+    // Any thread.
+    static QImage previewForPhoto(const QString &path);
 
     GFUserNotificationHandler(std::unique_ptr<platform::UserNotificationCenter> center,
                               std::unique_ptr<platform::UrlCommandSender> sender,

@@ -10,17 +10,26 @@
 #include "browser/settings/BrowserDefaults.h"
 #include "browser/settings/UserDefaults.h"
 #include "browser/settings/UserDefaultsController.h"
+#include "browser/thumbnails/ThumbnailProducer.h"
+#include "photolibrary/ExifReader.h"
 #include "photolibrary/MD5Digest.h"
+#include "photolibrary/PhotoImageLoader.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmapCache>
 #include <QScrollBar>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent>
 
+#include <functional>
 #include <memory>
 #include <set>
 
+using browser::FreedesktopThumbnailStore;
 using browser::PSImageBrowserView;
 using photolibrary::PSPhotostreamEntity;
 
@@ -52,83 +61,249 @@ bool visibleCellsSettled(PSImageBrowserView &view)
     return end > begin;
 }
 
-// Runs the event loop until every cell in sight has its thumbnail (or its placeholder).
-void waitUntilSettled(PSImageBrowserView &view)
+// Runs the event loop until `done`, sleeping while nothing happens as a running program does: a
+// loop that spins would take a core from the thumbnail workers.
+void runUntil(const std::function<bool()> &done)
 {
     QElapsedTimer timeout;
     timeout.start();
-    while (!visibleCellsSettled(view) && timeout.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    QTimer wake; // events come from the workers; this only bounds a wait for one that never comes
+    wake.start(20);
+    while (!done() && timeout.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Runs the event loop until every cell in sight has its thumbnail (or its placeholder).
+void waitUntilSettled(PSImageBrowserView &view)
+{
+    runUntil([&] { return visibleCellsSettled(view); });
+    view.viewport()->repaint();
+}
+
+// Runs the event loop until every thumbnail in sight is final (no stand-in left).
+void waitUntilSharp(PSImageBrowserView &view)
+{
+    runUntil([&] {
+        const auto [begin, end] = view.visibleItemRange();
+        for (int row = begin; row < end; ++row) {
+            const QString path =
+                view.model()->index(row, 0).data(browser::PSImageBrowserModel::PathRole).toString();
+            if (!view.thumbnailCache().satisfies(path, view.thumbnailSizeClass()))
+                return false;
+        }
+        return end > begin;
+    });
     view.viewport()->repaint();
 }
 
 std::unique_ptr<PSImageBrowserView> makeGrid(browser::UserDefaultsController &controller,
-                                             ListDataSource &source)
+                                             ListDataSource &source,
+                                             browser::ThumbnailLoader *loader = nullptr)
 {
-    auto view = std::make_unique<PSImageBrowserView>(nullptr, &controller);
+    auto view = std::make_unique<PSImageBrowserView>(nullptr, &controller, loader);
     view->resize(1280, 800);
     view->setDataSource(&source);
     return view;
 }
 
+struct FirstScreen
+{
+    double firstImagesMs = 0; // a picture in every cell in sight
+    double sharpMs = 0;       // every one of them final
+    QStringList visiblePaths;
+    FreedesktopThumbnailStore::SizeClass sizeClass = FreedesktopThumbnailStore::SizeClass::Normal;
+    qint64 fromStore = 0;
+    qint64 standIns = 0;
+};
+
 // The time from showing a fresh grid (empty memory caches) to its first screen of thumbnails.
-double firstScreen(browser::UserDefaultsController &controller, ListDataSource &source,
-                   int *visible, qint64 *fromStore)
+FirstScreen firstScreen(browser::UserDefaultsController &controller, ListDataSource &source,
+                        browser::ThumbnailLoader *loader = nullptr)
 {
     QPixmapCache::clear();
+    FirstScreen result;
     QElapsedTimer timer;
     timer.start();
-    std::unique_ptr<PSImageBrowserView> view = makeGrid(controller, source);
+    std::unique_ptr<PSImageBrowserView> view = makeGrid(controller, source, loader);
     view->show();
     waitUntilSettled(*view);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    result.firstImagesMs = double(timer.nsecsElapsed()) / 1e6;
+    waitUntilSharp(*view);
+    result.sharpMs = double(timer.nsecsElapsed()) / 1e6;
     const auto [begin, end] = view->visibleItemRange();
-    *visible = end - begin;
-    *fromStore = view->thumbnailLoader().fromStoreCount();
-    return ms;
+    for (int row = begin; row < end; ++row)
+        result.visiblePaths << source.items.at(row)->path();
+    result.sizeClass = view->thumbnailSizeClass();
+    result.fromStore = view->thumbnailLoader().fromStoreCount();
+    result.standIns = view->thumbnailLoader().standInCount();
+    return result;
+}
+
+// The thumbnail loader as it was before embedded previews: the desktop's cache, else the photo
+// decoded at once and stored before the next.
+std::unique_ptr<browser::ThumbnailLoader> decodingLoader(int threads)
+{
+    return std::make_unique<browser::ThumbnailLoader>(
+        [](const browser::ThumbnailLoader::Request &request) {
+            const FreedesktopThumbnailStore store;
+            if (const QImage cached = store.read(request.path, request.sizeClass); !cached.isNull())
+                return browser::ThumbnailLoader::Produced{cached, true};
+            const auto original = photolibrary::PhotoImageLoader::displaySize(request.path);
+            if (!original)
+                return browser::ThumbnailLoader::Produced{};
+            const QImage image = photolibrary::PhotoImageLoader::loadScaled(
+                request.path,
+                browser::ThumbnailProducer::thumbnailSize(*original, request.sizeClass));
+            if (!image.isNull())
+                store.write(request.path, request.sizeClass, image, *original);
+            return browser::ThumbnailLoader::Produced{image, false};
+        },
+        threads);
+}
+
+// A loader that has every thumbnail at once: what showing a screen of thumbnails costs the grid
+// itself.
+std::unique_ptr<browser::ThumbnailLoader> instantLoader()
+{
+    return std::make_unique<browser::ThumbnailLoader>(
+        [](const browser::ThumbnailLoader::Request &request) {
+            QImage image(
+                browser::ThumbnailProducer::thumbnailSize(QSize(4000, 3000), request.sizeClass),
+                QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            return browser::ThumbnailLoader::Produced{image, false};
+        },
+        QThread::idealThreadCount());
+}
+
+// Floor: the embedded previews of `paths` read one after the other, nothing else.
+double previewFloor(const QStringList &paths, FreedesktopThumbnailStore::SizeClass sizeClass)
+{
+    const auto drawn = [sizeClass](const QSize &photo) {
+        return browser::ThumbnailProducer::thumbnailSize(photo, sizeClass);
+    };
+    const auto read = [&] {
+        for (const QString &path : paths)
+            (void)photolibrary::ExifReader::readEmbeddedPreview(path, drawn);
+    };
+    read(); // the file cache warm, as for the grid
+    return BenchReport::milliseconds(read);
+}
+
+// Floor: the photos decoded straight to the thumbnail's size on every core at once.
+double decodeFloor(const QStringList &paths, FreedesktopThumbnailStore::SizeClass sizeClass)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(QThread::idealThreadCount());
+    return BenchReport::milliseconds([&] {
+        QtConcurrent::blockingMap(&pool, paths, [sizeClass](const QString &path) {
+            const auto size = photolibrary::PhotoImageLoader::displaySize(path);
+            if (size)
+                (void)photolibrary::PhotoImageLoader::loadScaled(
+                    path, browser::ThumbnailProducer::thumbnailSize(*size, sizeClass));
+        });
+    });
+}
+
+QStringList libraryOf(const QString &folder, int items, SyntheticLibrary::Preview preview,
+                      const QStringList &smallPhotos)
+{
+    // The newest 100 photos are 12-megapixel camera files, the rest small ones.
+    const int large = std::min(items, 100);
+    return SyntheticLibrary::writeLargePhotos(folder, large, preview) + smallPhotos;
+}
+
+void fillSource(ListDataSource &source, const QStringList &paths)
+{
+    source.items.clear();
+    for (const QString &path : paths) {
+        PSPhotostreamEntity::Pointer entity = PSPhotostreamEntity::withPath(path);
+        entity->setPathhash(photolibrary::md5Digest(path));
+        source.items << entity;
+    }
 }
 
 } // namespace
 
 void GridBenchmarks::run(const QString &folder, int items)
 {
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(QDir(folder).filePath(QStringLiteral("cache"))));
+    const QString cacheFolder = QDir(folder).filePath(QStringLiteral("cache"));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFolder));
     browser::UserDefaults defaults(QDir(folder).filePath(QStringLiteral("defaults.conf")));
     browser::BrowserDefaults::registerDefaults(defaults);
     browser::UserDefaultsController controller(defaults);
 
-    // The newest 100 photos are 12-megapixel camera files, the rest small ones.
-    const int large = std::min(items, 100);
-    QStringList paths =
-        SyntheticLibrary::writeLargePhotos(QDir(folder).filePath(QStringLiteral("large")), large);
-    paths += SyntheticLibrary::writeSmallPhotos(QDir(folder).filePath(QStringLiteral("small")),
-                                                items - large);
+    const QStringList smallPhotos = SyntheticLibrary::writeSmallPhotos(
+        QDir(folder).filePath(QStringLiteral("small")), std::max(0, items - 100));
     ListDataSource source;
-    for (const QString &path : std::as_const(paths)) {
-        PSPhotostreamEntity::Pointer entity = PSPhotostreamEntity::withPath(path);
-        entity->setPathhash(photolibrary::md5Digest(path));
-        source.items << entity;
-    }
     BenchReport::figure(QStringLiteral("grid items"), items, QStringLiteral("photos"));
+    BenchReport::figure(QStringLiteral("cores"), QThread::idealThreadCount(),
+                        QStringLiteral("cores"));
 
-    for (int size = 0; size <= 2; ++size) {
-        defaults.setInteger(browser::BrowserDefaults::previewSize(), size);
-        const char *names[] = {"small", "medium", "large"};
-        QDir(QDir(folder).filePath(QStringLiteral("cache"))).removeRecursively();
-        int visible = 0;
-        qint64 fromStore = 0;
-        const double cold = firstScreen(controller, source, &visible, &fromStore);
-        BenchReport::figure(QStringLiteral("first screen, cold cache, %1 (%2 cells)")
-                                .arg(QLatin1String(names[size]))
-                                .arg(visible),
-                            cold, QStringLiteral("ms"));
-        const double warm = firstScreen(controller, source, &visible, &fromStore);
-        BenchReport::figure(QStringLiteral("first screen, warm cache, %1 (%2 from cache)")
-                                .arg(QLatin1String(names[size]))
-                                .arg(fromStore),
-                            warm, QStringLiteral("ms"));
-        BenchReport::ratio(QStringLiteral("  warm / cold, %1").arg(QLatin1String(names[size])),
-                           warm, cold, 0.5);
+    const char *names[] = {"small", "medium", "large"};
+    const struct
+    {
+        SyntheticLibrary::Preview preview;
+        const char *name;
+    } sets[] = {{SyntheticLibrary::Preview::Embedded, "with embedded previews"},
+                {SyntheticLibrary::Preview::None, "without embedded previews"}};
+    for (const auto &set : sets) {
+        fillSource(source, libraryOf(QDir(folder).filePath(QLatin1String(set.name).left(7) +
+                                                           QStringLiteral("-large")),
+                                     items, set.preview, smallPhotos));
+        for (int size = 0; size <= 2; ++size) {
+            defaults.setInteger(browser::BrowserDefaults::previewSize(), size);
+            const QString label =
+                QStringLiteral("%1, %2").arg(QLatin1String(names[size]), QLatin1String(set.name));
+            QDir(cacheFolder).removeRecursively();
+            const FirstScreen cold = firstScreen(controller, source);
+            BenchReport::figure(QStringLiteral("first screen, cold cache, %1 (%2 cells)")
+                                    .arg(label)
+                                    .arg(cold.visiblePaths.size()),
+                                cold.firstImagesMs, QStringLiteral("ms"));
+            BenchReport::figure(QStringLiteral("  sharp thumbnails in every cell (%1 stand-ins)")
+                                    .arg(cold.standIns),
+                                cold.sharpMs, QStringLiteral("ms"));
+            if (set.preview == SyntheticLibrary::Preview::Embedded) {
+                const double floor = previewFloor(cold.visiblePaths, cold.sizeClass);
+                BenchReport::figure(QStringLiteral("  floor: read their embedded previews"), floor,
+                                    QStringLiteral("ms"));
+                BenchReport::ratio(QStringLiteral("  first image in every cell / previews read"),
+                                   cold.firstImagesMs, floor, 2.0);
+                const std::unique_ptr<browser::ThumbnailLoader> instant = instantLoader();
+                const double own = firstScreen(controller, source, instant.get()).firstImagesMs;
+                BenchReport::figure(QStringLiteral("  the grid's own cost: a screen of thumbnails "
+                                                   "that are there at once"),
+                                    own, QStringLiteral("ms"));
+                BenchReport::ratio(QStringLiteral("  first image in every cell, less the grid's "
+                                                  "own cost / previews read"),
+                                   std::max(0.0, cold.firstImagesMs - own), floor, 2.0);
+            }
+            if (cold.standIns > 0 || set.preview == SyntheticLibrary::Preview::None) {
+                const double floor = decodeFloor(cold.visiblePaths, cold.sizeClass);
+                BenchReport::figure(QStringLiteral("  floor: decode them at cell size on %1 cores")
+                                        .arg(QThread::idealThreadCount()),
+                                    floor, QStringLiteral("ms"));
+                BenchReport::ratio(QStringLiteral("  sharp thumbnails / decoding on all cores"),
+                                   cold.sharpMs, floor, 1.2);
+            }
+            if (set.preview == SyntheticLibrary::Preview::None) {
+                // The same screen made as before embedded previews were read, for comparison.
+                QDir(cacheFolder).removeRecursively();
+                const std::unique_ptr<browser::ThumbnailLoader> loader =
+                    decodingLoader(QThread::idealThreadCount());
+                const FirstScreen before = firstScreen(controller, source, loader.get());
+                BenchReport::ratio(QStringLiteral("  cold / decoding without looking for previews"),
+                                   cold.sharpMs, before.sharpMs, 1.05);
+            }
+            const FirstScreen warm = firstScreen(controller, source);
+            BenchReport::figure(QStringLiteral("first screen, warm cache, %1 (%2 from cache)")
+                                    .arg(label)
+                                    .arg(warm.fromStore),
+                                warm.sharpMs, QStringLiteral("ms"));
+            BenchReport::ratio(QStringLiteral("  warm / cold, %1").arg(label), warm.sharpMs,
+                               cold.sharpMs, 0.5);
+        }
     }
 
     // Scrolling top to bottom at the medium size, a screen at a time, each screen shown

@@ -69,7 +69,7 @@ QStringList SyntheticLibrary::writeSmallPhotosByDate(const QString &folder, int 
     });
 }
 
-QStringList SyntheticLibrary::writeLargePhotos(const QString &folder, int count)
+QStringList SyntheticLibrary::writeLargePhotos(const QString &folder, int count, Preview preview)
 {
     const QDateTime first(QDate(2020, 6, 1), QTime(8, 0), Qt::LocalTime);
     // Texture like a real photo's, so decoding costs what it costs for one.
@@ -84,7 +84,11 @@ QStringList SyntheticLibrary::writeLargePhotos(const QString &folder, int count)
                            ((x + y) / 24 + grain) & 0xff);
         }
     }
-    const QByteArray bytes = PhotoFactory::jpegBytes(image, cameraExif(first), 92);
+    PhotoFactory::Exif exif = cameraExif(first);
+    if (preview == Preview::Embedded)
+        exif.thumbnail = PhotoFactory::jpegBytes(
+            image.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), {}, 80);
+    const QByteArray bytes = PhotoFactory::jpegBytes(image, exif, 92);
     QStringList paths;
     QDir root(folder);
     for (int i = 0; i < count; ++i) {

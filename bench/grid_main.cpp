@@ -11,7 +11,8 @@
 #include <cstdio>
 
 // Prints the image grid's, the main window's and the preview's benchmark figures, one per line.
-// Options: --items N (default 10000); --preview-only for the preview's figures alone.
+// Options: --items N (default 10000); --preview-only for the preview's figures alone, --grid-only
+// for the grid's.
 int main(int argc, char *argv[])
 {
     platform::LocalTimeZone::readOnce();
@@ -25,6 +26,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption previewOnly(QStringLiteral("preview-only"),
                                          QStringLiteral("Only the preview's figures."));
     parser.addOption(previewOnly);
+    const QCommandLineOption gridOnly(QStringLiteral("grid-only"),
+                                      QStringLiteral("Only the image grid's figures."));
+    parser.addOption(gridOnly);
     parser.process(app);
 
     QTemporaryDir work;
@@ -37,6 +41,8 @@ int main(int argc, char *argv[])
     QDir(work.path()).mkpath(QStringLiteral("mainwindow"));
     if (!parser.isSet(previewOnly)) {
         GridBenchmarks::run(QDir(work.path()).filePath(QStringLiteral("grid")), count);
+        if (parser.isSet(gridOnly))
+            return 0;
         MainWindowBenchmarks::run(QDir(work.path()).filePath(QStringLiteral("mainwindow")), count);
     }
     QDir(work.path()).mkpath(QStringLiteral("preview"));

@@ -10,7 +10,8 @@
 #include <cstdio>
 
 // Prints the benchmark figures, one per line. Options: --photos N[,M...] (default 10000,100000):
-// the library is measured at each size, then each cost's growth from the first size to the last.
+// the library is measured at each size, then each cost's growth from the first size to the last;
+// --feed-only for the widget feed's figures alone.
 int main(int argc, char *argv[])
 {
     platform::LocalTimeZone::readOnce();
@@ -23,6 +24,9 @@ int main(int argc, char *argv[])
                                                    "run per comma-separated size."),
                                     QStringLiteral("counts"), QStringLiteral("10000,100000"));
     parser.addOption(photos);
+    const QCommandLineOption feedOnly(QStringLiteral("feed-only"),
+                                      QStringLiteral("Only the widget feed's figures."));
+    parser.addOption(feedOnly);
     parser.process(app);
 
     QTemporaryDir work;
@@ -39,6 +43,10 @@ int main(int argc, char *argv[])
             return 1;
         }
         counts.append(count);
+    }
+    if (parser.isSet(feedOnly)) {
+        FeedBenchmarks::run(work.path());
+        return 0;
     }
     QList<LibraryBenchmarks::Figures> figures;
     for (const int count : std::as_const(counts)) {

@@ -226,11 +226,11 @@ QImage PSPhotostreamEntity::makeThumbnail() const
         const QSizeF size = PhotoImageLoader::thumbnailSizeFor(loaded.size());
         return loaded.scaled(size.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    // Decoded straight to the small size: the full image is never in memory.
-    if (const auto displaySize = PhotoImageLoader::displaySize(path()))
-        return PhotoImageLoader::loadScaled(
-            path(), PhotoImageLoader::thumbnailSizeFor(QSizeF(*displaySize)).toSize());
-    return {};
+    // The embedded preview when it is large enough, else decoded straight to the small size:
+    // the full image is never in memory.
+    return PhotoImageLoader::loadDrawn(path(), [](const QSize &photo) {
+        return PhotoImageLoader::thumbnailSizeFor(QSizeF(photo)).toSize();
+    });
 }
 
 void PSPhotostreamEntity::releaseThumbnail()

@@ -1,9 +1,12 @@
 #include "photolibrary/PhotoImageLoader.h"
 
+#include "photolibrary/ExifReader.h"
 #include "photolibrary/RegularFile.h"
 
 #include <QFile>
 #include <QImageReader>
+
+#include <cmath>
 
 namespace photolibrary {
 
@@ -75,6 +78,22 @@ QImage PhotoImageLoader::loadScaled(const QString &path, const QSize &size)
     return checked.reader().read();
 }
 
+QImage PhotoImageLoader::loadDrawn(const QString &path,
+                                   const std::function<QSize(const QSize &photoSize)> &drawnSize)
+{
+    if (const auto preview = ExifReader::readEmbeddedPreview(path, drawnSize);
+        preview && preview->isLargeEnough()) {
+        if (preview->image.size() == preview->drawnSize)
+            return preview->image;
+        return preview->image.scaled(preview->drawnSize, Qt::IgnoreAspectRatio,
+                                     Qt::SmoothTransformation);
+    }
+    const std::optional<QSize> photoSize = displaySize(path);
+    if (!photoSize)
+        return {};
+    return loadScaled(path, drawnSize(*photoSize));
+}
+
 QSizeF PhotoImageLoader::thumbnailSizeFor(const QSizeF &imageSize)
 {
     const qreal width = imageSize.width();
@@ -92,6 +111,15 @@ bool PhotoImageLoader::isPlausible(const QSize &declared, qint64 fileSize)
     if (pixels <= 0 || pixels > maximumPixels)
         return false;
     return pixels <= pixelsWithoutDensityCheck || pixels <= fileSize * maximumPixelsPerByte;
+}
+
+bool PhotoImageLoader::hasSameProportions(const QSize &a, const QSize &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const double first = double(a.width()) / a.height();
+    const double second = double(b.width()) / b.height();
+    return std::abs(first - second) <= 0.01 * second;
 }
 
 } // namespace photolibrary

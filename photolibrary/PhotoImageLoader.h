@@ -5,6 +5,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace photolibrary {
@@ -27,12 +28,22 @@ public:
     // far cheaper than decoding the whole image and scaling it.
     static QImage loadScaled(const QString &path, const QSize &size);
 
+    // The photo at the size `drawnSize` gives for its displayed size: its embedded preview
+    // scaled down when that shows the whole photo at least that large (a millisecond), else the
+    // photo decoded straight to that size. Null when neither can be read.
+    static QImage loadDrawn(const QString &path,
+                            const std::function<QSize(const QSize &photoSize)> &drawnSize);
+
     // A thumbnail's size for an image of `imageSize`: the shorter side 100, the other side in
     // proportion (4000 x 3000 gives 133.33 x 100).
     static QSizeF thumbnailSizeFor(const QSizeF &imageSize);
 
     // True when a file of `fileSize` bytes may plausibly hold an image of `declared` pixels.
     static bool isPlausible(const QSize &declared, qint64 fileSize);
+
+    // True when two images have the same proportions within 1%: a smaller copy of a picture,
+    // not a crop, a letterbox or a picture turned on its side.
+    static bool hasSameProportions(const QSize &a, const QSize &b);
 };
 
 } // namespace photolibrary

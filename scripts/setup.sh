@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config clang-format ccache
   # libraries
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
-  libsqlite3-dev libexiv2-dev libglib2.0-dev
+  libsqlite3-dev libexiv2-dev libjpeg62-turbo-dev libglib2.0-dev
   # runtime services the programs and their tests talk to
   dbus dbus-x11 xvfb xauth desktop-file-utils systemd
   # sharing by e-mail, the file types and icons of the open-with and sharing menus

@@ -51,9 +51,12 @@ void PSImageBrowserItemDelegate::paint(QPainter *painter, const QStyleOptionView
     if (!entity)
         return;
     const QImage image = index.data(PSImageBrowserModel::ThumbnailRole).value<QImage>();
+    const QSize size = index.data(PSImageBrowserModel::ThumbnailSizeRole).toSize();
     const auto state =
         PSImageBrowserCell::State(index.data(PSImageBrowserModel::CellStateRole).toInt());
-    PSImageBrowserCell cell(m_view->cellFrameInItemRect(option.rect), QSizeF(image.size()), state,
+    // The thumbnail's size, not its stand-in's, places the picture: the sharp thumbnail that
+    // replaces a stand-in takes exactly its place.
+    PSImageBrowserCell cell(m_view->cellFrameInItemRect(option.rect), QSizeF(size), state,
                             option.state.testFlag(QStyle::State_Selected), entity->isMetaEntity(),
                             !entity->pathhash().isEmpty());
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;

@@ -38,7 +38,7 @@ void PSImageBrowserModel::thumbnailChanged(int row)
     if (row < 0 || row >= m_count)
         return;
     const QModelIndex changed = index(row);
-    emit dataChanged(changed, changed, {ThumbnailRole, CellStateRole});
+    emit dataChanged(changed, changed, {ThumbnailRole, ThumbnailSizeRole, CellStateRole});
 }
 
 PSPhotostreamEntity::Pointer PSImageBrowserModel::entityAt(int row) const
@@ -66,17 +66,23 @@ QVariant PSImageBrowserModel::data(const QModelIndex &index, int role) const
     case PathRole:
         return entity->path();
     case ThumbnailRole:
+    case ThumbnailSizeRole:
     case CellStateRole: {
         QImage image;
+        QSize size;
         PSImageBrowserCell::State state = PSImageBrowserCell::NoImage;
         if (entity->isMetaEntity() && !entity->image().isNull()) {
             image = entity->image();
+            size = image.size();
             state = PSImageBrowserCell::Ready;
         } else if (const ThumbnailCache::Entry *entry = m_cache.find(entity->path())) {
             image = entry->image;
+            size = entry->drawnSize.isValid() ? entry->drawnSize : image.size();
             state = entry->failed ? PSImageBrowserCell::Invalid : PSImageBrowserCell::Ready;
         }
-        return role == ThumbnailRole ? QVariant(image) : QVariant(int(state));
+        if (role == ThumbnailRole)
+            return image;
+        return role == ThumbnailSizeRole ? QVariant(size) : QVariant(int(state));
     }
     default:
         return {};

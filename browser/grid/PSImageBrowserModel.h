@@ -23,6 +23,7 @@ public:
         ThumbnailRole,                 // QImage, null while there is none
         CellStateRole,                 // PSImageBrowserCell::State
         PathRole,                      // QString
+        ThumbnailSizeRole, // QSize the thumbnail takes in its cell (a stand-in is smaller)
     };
 
     PSImageBrowserModel(PSImageBrowserView *view, ThumbnailCache &cache);

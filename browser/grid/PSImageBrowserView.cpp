@@ -62,11 +62,16 @@ PSImageBrowserView::PSImageBrowserView(QWidget *parent, UserDefaultsController *
     setMouseTracking(false);
 
     m_requestTimer.setSingleShot(true);
-    m_requestTimer.setInterval(requestDelay);
     connect(&m_requestTimer, &QTimer::timeout, this, &PSImageBrowserView::requestVisibleThumbnails);
     connect(m_loader, &ThumbnailLoader::thumbnailLoaded, this,
             [this](const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
                    const QImage &image, bool) { thumbnailLoaded(path, sizeClass, image); });
+    connect(m_loader, &ThumbnailLoader::previewLoaded, this,
+            [this](const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
+                   const QImage &image, const QSize &thumbnailSize) {
+                m_cache.insertStandIn(path, image, thumbnailSize, sizeClass);
+                thumbnailChanged(path);
+            });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (m_delegate && index.isValid())
             m_delegate->cellWasDoubleClickedAtIndex(this, quint64(index.row()));
@@ -277,9 +282,9 @@ QRectF PSImageBrowserView::imageFrameAtIndex(quint64 index) const
     if (item.isNull())
         return {};
     const QModelIndex model = m_model->index(int(index));
-    const QImage image = model.data(PSImageBrowserModel::ThumbnailRole).value<QImage>();
-    return PSImageBrowserCell(cellFrameInItemRect(item), QSizeF(image.size()),
-                              PSImageBrowserCell::NoImage, false, false, false)
+    const QSize size = model.data(PSImageBrowserModel::ThumbnailSizeRole).toSize();
+    return PSImageBrowserCell(cellFrameInItemRect(item), QSizeF(size), PSImageBrowserCell::NoImage,
+                              false, false, false)
         .imageFrame();
 }
 
@@ -314,7 +319,9 @@ FreedesktopThumbnailStore::SizeClass PSImageBrowserView::thumbnailSizeClass() co
 
 void PSImageBrowserView::scheduleThumbnailRequests()
 {
-    m_requestTimer.start();
+    // The first screen after a reload is asked for on the next turn of the event loop; only
+    // later changes (scrolling) are gathered for a moment.
+    m_requestTimer.start(m_requestedRows.empty() ? std::chrono::milliseconds(0) : requestDelay);
 }
 
 void PSImageBrowserView::requestVisibleThumbnails()
@@ -330,8 +337,14 @@ void PSImageBrowserView::requestVisibleThumbnails()
             continue;
         const QString path = entity->path();
         m_requestedRows.emplace_back(row, path);
-        if (!m_cache.satisfies(path, sizeClass))
-            requests.push_back({path, sizeClass});
+        if (m_cache.satisfies(path, sizeClass))
+            continue;
+        // A cell that shows a stand-in of this size waits only for its sharp thumbnail.
+        const ThumbnailCache::Entry *entry = m_cache.find(path);
+        const bool standIn = entry && !entry->final && entry->sizeClass == sizeClass;
+        requests.push_back(
+            {path, sizeClass,
+             standIn ? ThumbnailLoader::Stage::Sharp : ThumbnailLoader::Stage::First});
     }
     m_loader->setWanted(requests);
     emit thumbnailsRequested(int(requests.size()));
@@ -343,10 +356,15 @@ void PSImageBrowserView::thumbnailLoaded(const QString &path,
 {
     // A smaller thumbnail never replaces a larger one that arrived first.
     const ThumbnailCache::Entry *existing = m_cache.find(path);
-    if (existing && !existing->failed && !image.isNull() &&
+    if (existing && existing->final && !existing->failed && !image.isNull() &&
         int(existing->sizeClass) > int(sizeClass))
         return;
     m_cache.insert(path, image, sizeClass);
+    thumbnailChanged(path);
+}
+
+void PSImageBrowserView::thumbnailChanged(const QString &path)
+{
     for (const auto &[row, requestedPath] : m_requestedRows) {
         if (requestedPath == path)
             m_model->thumbnailChanged(row);

@@ -30,7 +30,9 @@ class UserDefaultsController;
 //
 // Thumbnails are made off the main thread, only for the items in sight (a short timer gathers
 // bursts of scrolling first), from the desktop's thumbnail cache when it holds them, and kept in
-// a bounded memory cache.
+// a bounded memory cache. A photo's embedded preview shows at once; when it is smaller than the
+// cell draws, it stands in at the thumbnail's size until the sharp thumbnail replaces it in the
+// same place.
 //
 // Copy (Ctrl+C) puts the selected photos on the clipboard as file URLs and their paths as text,
 // or, with "CopyAsFiles" off, the first selected photo's image. Dragging photos out offers copy
@@ -144,6 +146,8 @@ private:
     void scheduleThumbnailRequests();
     void thumbnailLoaded(const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
                          const QImage &image);
+    // Repaints the cells in sight that show the photo at `path`.
+    void thumbnailChanged(const QString &path);
 
     QPointer<UserDefaultsController> m_defaults;
     ThumbnailCache m_cache;

@@ -1,5 +1,6 @@
 #include "browser/mainwindow/MainWindowController.h"
 
+#include "agent/GFUserNotificationHandler.h"
 #include "browser/appearance/QRVTheDarkSide.h"
 #include "browser/bus/EventCode.h"
 #include "browser/bus/TimerScheduler.h"
@@ -357,7 +358,7 @@ void MainWindowController::scanDidFinish(qint64 newEntities)
     QImage preview;
     if (newEntities > 0) {
         if (const auto newest = m_services.photostream.entityAtIndex(0))
-            preview = photolibrary::PhotoImageLoader::loadScaled(newest->path(), QSize(256, 256));
+            preview = agent::GFUserNotificationHandler::previewForPhoto(newest->path());
     }
     m_services.announcer.announceNewPhotos(quint64(std::max<qint64>(newEntities, 0)), preview);
     if (m_services.refreshWidgetFeed)

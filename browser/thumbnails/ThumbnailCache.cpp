@@ -31,7 +31,7 @@ bool ThumbnailCache::satisfies(const QString &path,
                                FreedesktopThumbnailStore::SizeClass sizeClass) const
 {
     const Entry *entry = m_entries.object(path);
-    return entry && (entry->failed || int(entry->sizeClass) >= int(sizeClass));
+    return entry && (entry->failed || (entry->final && int(entry->sizeClass) >= int(sizeClass)));
 }
 
 void ThumbnailCache::insert(const QString &path, const QImage &image,
@@ -43,13 +43,25 @@ void ThumbnailCache::insert(const QString &path, const QImage &image,
     }
     const qint64 cost = costKilobytes(image);
     // The cache owns its entries from here on.
-    m_entries.insert(path, new Entry{image, sizeClass, false}, qsizetype(cost));
+    m_entries.insert(path, new Entry{image, sizeClass, false, true, image.size()}, qsizetype(cost));
+}
+
+void ThumbnailCache::insertStandIn(const QString &path, const QImage &image,
+                                   const QSize &thumbnailSize,
+                                   FreedesktopThumbnailStore::SizeClass sizeClass)
+{
+    if (image.isNull() || satisfies(path, sizeClass))
+        return;
+    m_entries.insert(path, new Entry{image, sizeClass, false, false, thumbnailSize},
+                     qsizetype(costKilobytes(image)));
 }
 
 void ThumbnailCache::insertFailure(const QString &path)
 {
-    m_entries.insert(path, new Entry{QImage(), FreedesktopThumbnailStore::SizeClass::Normal, true},
-                     qsizetype(minimumCostKilobytes));
+    m_entries.insert(
+        path,
+        new Entry{QImage(), FreedesktopThumbnailStore::SizeClass::Normal, true, true, QSize()},
+        qsizetype(minimumCostKilobytes));
 }
 
 void ThumbnailCache::forget(const QString &path)

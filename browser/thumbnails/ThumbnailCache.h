@@ -22,6 +22,12 @@ public:
         FreedesktopThumbnailStore::SizeClass sizeClass =
             FreedesktopThumbnailStore::SizeClass::Normal;
         bool failed = false;
+        // False for a stand-in (a photo's embedded preview) shown until the sharp thumbnail
+        // comes.
+        bool final = true;
+        // The size the thumbnail takes in its cell; a stand-in's image is smaller. Invalid: the
+        // image's own.
+        QSize drawnSize = QSize();
     };
 
     explicit ThumbnailCache(qint64 budgetBytes = defaultBudgetBytes());
@@ -31,11 +37,15 @@ public:
     // The entry for `path`, or null. Valid until the next insertion.
     const Entry *find(const QString &path) const;
     // True when an entry exists and is good enough for `sizeClass` (a failure always is: the file
-    // is not tried again until it is forgotten).
+    // is not tried again until it is forgotten); a stand-in never is.
     bool satisfies(const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass) const;
 
     void insert(const QString &path, const QImage &image,
                 FreedesktopThumbnailStore::SizeClass sizeClass);
+    // A stand-in for the thumbnail of `sizeClass`, drawn at `thumbnailSize`; ignored when a final
+    // thumbnail of at least that class is there already.
+    void insertStandIn(const QString &path, const QImage &image, const QSize &thumbnailSize,
+                       FreedesktopThumbnailStore::SizeClass sizeClass);
     void insertFailure(const QString &path);
     void forget(const QString &path);
     void clear();

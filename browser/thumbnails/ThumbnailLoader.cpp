@@ -1,9 +1,11 @@
 #include "browser/thumbnails/ThumbnailLoader.h"
 
 #include "browser/thumbnails/ThumbnailProducer.h"
+#include "platform/ThreadPriority.h"
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 #include <mutex>
@@ -17,7 +19,10 @@ struct ThumbnailLoader::Shared
     Producer producer;
     mutable std::mutex mutex;
     std::deque<Request> waiting;
-    std::set<QString> running;
+    // Sharp stages, taken once no first stage waits.
+    std::deque<Request> sharp;
+    // A path runs twice for a moment: its sharp stage may start before its stand-in is delivered.
+    std::multiset<QString> running;
     int activeWorkers = 0;
     bool stopping = false;
 };
@@ -28,15 +33,19 @@ ThumbnailLoader::Producer storeProducer()
 {
     auto producer = std::make_shared<ThumbnailProducer>(FreedesktopThumbnailStore());
     return [producer](const ThumbnailLoader::Request &request) {
-        const ThumbnailProducer::Result result = producer->produce(request.path, request.sizeClass);
-        return ThumbnailLoader::Produced{result.image, result.fromStore};
+        const ThumbnailProducer::Result result =
+            request.stage == ThumbnailLoader::Stage::First
+                ? producer->produceFirst(request.path, request.sizeClass)
+                : producer->produceSharp(request.path, request.sizeClass);
+        return ThumbnailLoader::Produced{result.image, result.fromStore, result.final,
+                                         result.thumbnailSize};
     };
 }
 
 } // namespace
 
 ThumbnailLoader::ThumbnailLoader(QObject *parent)
-    : ThumbnailLoader(storeProducer(), 2, parent)
+    : ThumbnailLoader(storeProducer(), std::max(2, QThread::idealThreadCount()), parent)
 {}
 
 ThumbnailLoader::ThumbnailLoader(Producer producer, int threads, QObject *parent)
@@ -54,6 +63,7 @@ ThumbnailLoader::~ThumbnailLoader()
         const std::lock_guard lock(m_shared->mutex);
         m_shared->stopping = true;
         m_shared->waiting.clear();
+        m_shared->sharp.clear();
     }
     m_pool.waitForDone();
 }
@@ -62,12 +72,21 @@ void ThumbnailLoader::setWanted(const std::vector<Request> &requests)
 {
     {
         const std::lock_guard lock(m_shared->mutex);
+        // A sharp stage queued by a worker stays queued while its path is still wanted: its
+        // stand-in may not have reached the view yet.
+        std::set<QString> sharpBefore;
+        for (const Request &request : m_shared->sharp)
+            sharpBefore.insert(request.path);
         m_shared->waiting.clear();
+        m_shared->sharp.clear();
         std::set<QString> queued;
-        for (const Request &request : requests) {
+        for (Request request : requests) {
             if (m_shared->running.count(request.path) || !queued.insert(request.path).second)
                 continue;
-            m_shared->waiting.push_back(request);
+            if (sharpBefore.count(request.path))
+                request.stage = Stage::Sharp;
+            (request.stage == Stage::First ? m_shared->waiting : m_shared->sharp)
+                .push_back(request);
         }
     }
     startWorkers();
@@ -76,13 +95,13 @@ void ThumbnailLoader::setWanted(const std::vector<Request> &requests)
 int ThumbnailLoader::waitingCount() const
 {
     const std::lock_guard lock(m_shared->mutex);
-    return int(m_shared->waiting.size());
+    return int(m_shared->waiting.size() + m_shared->sharp.size());
 }
 
 int ThumbnailLoader::pendingCount() const
 {
     const std::lock_guard lock(m_shared->mutex);
-    return int(m_shared->waiting.size() + m_shared->running.size());
+    return int(m_shared->waiting.size() + m_shared->sharp.size() + m_shared->running.size());
 }
 
 void ThumbnailLoader::startWorkers()
@@ -90,26 +109,42 @@ void ThumbnailLoader::startWorkers()
     int toStart = 0;
     {
         const std::lock_guard lock(m_shared->mutex);
-        toStart = std::min(int(m_shared->waiting.size()), m_threads - m_shared->activeWorkers);
+        toStart = std::min(int(m_shared->waiting.size() + m_shared->sharp.size()),
+                           m_threads - m_shared->activeWorkers);
         m_shared->activeWorkers += std::max(0, toStart);
     }
     for (int i = 0; i < toStart; ++i) {
         // Each worker takes requests until none is waiting. It holds the shared state, never the
         // loader, and reaches the loader only through a queued call guarded by a QPointer.
         m_pool.start([shared = m_shared, loader = QPointer<ThumbnailLoader>(this)] {
+            // Decoding gives way to painting: the first pictures of a screen must not wait for
+            // the sharp thumbnails being decoded beside them.
+            static thread_local const bool lowered = [] {
+                platform::lowerCurrentThreadPriority();
+                return true;
+            }();
+            (void)lowered;
             for (;;) {
                 Request request;
                 {
                     const std::lock_guard lock(shared->mutex);
-                    if (shared->stopping || shared->waiting.empty()) {
+                    std::deque<Request> &queue =
+                        shared->waiting.empty() ? shared->sharp : shared->waiting;
+                    if (shared->stopping || queue.empty()) {
                         --shared->activeWorkers;
                         return;
                     }
-                    request = shared->waiting.front();
-                    shared->waiting.pop_front();
+                    request = queue.front();
+                    queue.pop_front();
                     shared->running.insert(request.path);
                 }
                 const Produced produced = shared->producer(request);
+                if (!produced.final && request.stage == Stage::First) {
+                    // The sharp stage waits behind the first stages.
+                    const std::lock_guard lock(shared->mutex);
+                    if (!shared->stopping)
+                        shared->sharp.push_back({request.path, request.sizeClass, Stage::Sharp});
+                }
                 QMetaObject::invokeMethod(
                     loader.data(),
                     [loader, request, produced] {
@@ -126,7 +161,17 @@ void ThumbnailLoader::deliver(const Request &request, const Produced &produced)
 {
     {
         const std::lock_guard lock(m_shared->mutex);
-        m_shared->running.erase(request.path);
+        if (const auto running = m_shared->running.find(request.path);
+            running != m_shared->running.end())
+            m_shared->running.erase(running);
+    }
+    if (!produced.final && request.stage == Stage::First) {
+        ++m_standIns;
+        if (!produced.image.isNull())
+            emit previewLoaded(request.path, request.sizeClass, produced.image,
+                               produced.thumbnailSize.isValid() ? produced.thumbnailSize
+                                                                : produced.image.size());
+        return;
     }
     ++m_produced;
     if (produced.fromStore)

@@ -19,27 +19,41 @@ namespace browser {
 // items that scrolled out of sight are never decoded and the visible ones always come first.
 // Thumbnails already being made finish and are reported all the same.
 //
-// Main thread only (results are delivered on it); the producer runs on the workers. Destroying
-// the loader drops what is waiting and waits for the thumbnails being made.
+// A request comes in two stages. The first answers from the thumbnail cache or the photo's
+// embedded preview in about a millisecond; when the preview is smaller than the thumbnail, the
+// producer answers with a stand-in, reported by `previewLoaded`, and the request comes back for
+// its sharp stage after every first stage waiting: each cell in sight shows a picture before any
+// photo is decoded.
+//
+// Main thread only (results are delivered on it); the producer runs on the workers, which give
+// way to the main thread when both want a core. Destroying the loader drops what is waiting and
+// waits for the thumbnails being made.
 class ThumbnailLoader : public QObject
 {
     Q_OBJECT
 public:
+    enum class Stage { First, Sharp };
     struct Request
     {
         QString path;
         FreedesktopThumbnailStore::SizeClass sizeClass =
             FreedesktopThumbnailStore::SizeClass::Normal;
+        // Sharp: the stand-in is shown already, only the decoded thumbnail is wanted.
+        Stage stage = Stage::First;
     };
     struct Produced
     {
         QImage image; // null: the file cannot be decoded
         bool fromStore = false;
+        // False for a first stage's stand-in; the request then goes on to its sharp stage.
+        bool final = true;
+        // The size the thumbnail will have; a stand-in's image may be smaller.
+        QSize thumbnailSize = QSize();
     };
     // Makes one thumbnail; called on a worker thread, possibly several at once.
     using Producer = std::function<Produced(const Request &)>;
 
-    // Thumbnails from the desktop's thumbnail cache, or decoded and stored there.
+    // Thumbnails from the desktop's thumbnail cache, or made and stored there, on every core.
     explicit ThumbnailLoader(QObject *parent = nullptr);
     ThumbnailLoader(Producer producer, int threads, QObject *parent = nullptr);
     ~ThumbnailLoader() override;
@@ -47,18 +61,24 @@ public:
     // Replaces the waiting requests by `requests`, in this order. A request for a path that is
     // being made right now is not queued again.
     void setWanted(const std::vector<Request> &requests);
-    // Requests waiting for a worker.
+    // Requests waiting for a worker (either stage).
     int waitingCount() const;
     // Requests waiting or being made.
     int pendingCount() const;
-    // Thumbnails made so far, and how many of them came from the thumbnail cache.
+    // Thumbnails made so far (stand-ins not counted), how many of them came from the thumbnail
+    // cache, and the stand-ins reported.
     qint64 producedCount() const { return m_produced; }
     qint64 fromStoreCount() const { return m_fromStore; }
+    qint64 standInCount() const { return m_standIns; }
 
 signals:
     // A thumbnail is ready; `image` is null when the file cannot be decoded.
     void thumbnailLoaded(const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
                          const QImage &image, bool fromStore);
+    // A stand-in for the thumbnail is ready, to be drawn at `thumbnailSize`; the thumbnail
+    // follows unless the request is dropped from the waiting list first.
+    void previewLoaded(const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
+                       const QImage &image, const QSize &thumbnailSize);
 
 private:
     struct Shared;
@@ -71,6 +91,7 @@ private:
     int m_threads;
     qint64 m_produced = 0;
     qint64 m_fromStore = 0;
+    qint64 m_standIns = 0;
 };
 
 } // namespace browser

@@ -1,6 +1,9 @@
 #include "browser/thumbnails/ThumbnailProducer.h"
 
+#include "photolibrary/ExifReader.h"
 #include "photolibrary/PhotoImageLoader.h"
+
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +12,30 @@ namespace browser {
 
 ThumbnailProducer::ThumbnailProducer(std::optional<FreedesktopThumbnailStore> store)
     : m_store(std::move(store))
-{}
+{
+    if (m_store) {
+        m_writer = std::make_shared<QThreadPool>();
+        m_writer->setMaxThreadCount(1);
+        m_writer->setThreadPriority(QThread::LowPriority);
+    }
+}
+
+void ThumbnailProducer::waitUntilStored() const
+{
+    if (m_writer)
+        m_writer->waitForDone();
+}
+
+void ThumbnailProducer::store(const QString &photoPath,
+                              FreedesktopThumbnailStore::SizeClass sizeClass, const QImage &image,
+                              const QSize &photoSize) const
+{
+    if (!m_store)
+        return;
+    m_writer->start([store = *m_store, photoPath, sizeClass, image, photoSize] {
+        store.write(photoPath, sizeClass, image, photoSize);
+    });
+}
 
 QSize ThumbnailProducer::thumbnailSize(const QSize &imageSize,
                                        FreedesktopThumbnailStore::SizeClass sizeClass)
@@ -29,6 +55,16 @@ ThumbnailProducer::Result
 ThumbnailProducer::produce(const QString &photoPath,
                            FreedesktopThumbnailStore::SizeClass sizeClass) const
 {
+    Result first = produceFirst(photoPath, sizeClass);
+    const Result result = first.final ? first : produceSharp(photoPath, sizeClass);
+    waitUntilStored();
+    return result;
+}
+
+ThumbnailProducer::Result
+ThumbnailProducer::produceFirst(const QString &photoPath,
+                                FreedesktopThumbnailStore::SizeClass sizeClass) const
+{
     if (m_store) {
         QImage cached = m_store->read(photoPath, sizeClass);
         if (!cached.isNull()) {
@@ -36,9 +72,29 @@ ThumbnailProducer::produce(const QString &photoPath,
             const QSize wanted = thumbnailSize(cached.size(), sizeClass);
             if (wanted != cached.size())
                 cached = cached.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            return {cached, true};
+            return {cached, true, true, cached.size()};
         }
     }
+    const auto preview = photolibrary::ExifReader::readEmbeddedPreview(
+        photoPath, [sizeClass](const QSize &photo) { return thumbnailSize(photo, sizeClass); });
+    if (!preview)
+        return produceSharp(photoPath, sizeClass);
+    // A stand-in stays as small as it is; the cell scales it once, to what it draws. A
+    // thumbnail is brought down to its exact size. Not stored: reading the preview again costs
+    // no more than reading a stored thumbnail, and storing would cost the first screen a PNG
+    // encoding and a synced file per cell.
+    if (!preview->isLargeEnough())
+        return {preview->image, false, false, preview->drawnSize};
+    QImage image = preview->image;
+    if (image.size() != preview->drawnSize)
+        image = image.scaled(preview->drawnSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return {image, false, true, image.size()};
+}
+
+ThumbnailProducer::Result
+ThumbnailProducer::produceSharp(const QString &photoPath,
+                                FreedesktopThumbnailStore::SizeClass sizeClass) const
+{
     const std::optional<QSize> original = photolibrary::PhotoImageLoader::displaySize(photoPath);
     if (!original)
         return {};
@@ -46,9 +102,8 @@ ThumbnailProducer::produce(const QString &photoPath,
         photolibrary::PhotoImageLoader::loadScaled(photoPath, thumbnailSize(*original, sizeClass));
     if (image.isNull())
         return {};
-    if (m_store)
-        m_store->write(photoPath, sizeClass, image, *original);
-    return {image, false};
+    store(photoPath, sizeClass, image, *original);
+    return {image, false, true, image.size()};
 }
 
 } // namespace browser

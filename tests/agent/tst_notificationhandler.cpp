@@ -1,3 +1,4 @@
+#include "common/PhotoFactory.h"
 #include "common/RecordingNotificationServer.h"
 
 #include "agent/GFUserNotificationHandler.h"
@@ -9,6 +10,8 @@
 #include <QDBusConnectionInterface>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace agent;
 
@@ -67,6 +70,8 @@ class TestNotificationHandler : public QObject
     Q_OBJECT
 
 private slots:
+    void previewKeepsThePhotosShape_data();
+    void previewKeepsThePhotosShape();
     void titles_data();
     void titles();
     void notificationCarriesCountPreviewAndDesktopEntry();
@@ -193,6 +198,38 @@ void TestNotificationHandler::processesShareTheStandingNotifications()
     QTest::qWait(100); // a second answer would be on its way
     QCOMPARE(browser.opened.size() + agent.opened.size(), 1);
     QCOMPARE(agent.handler.standingNotification(), 0u);
+}
+
+void TestNotificationHandler::previewKeepsThePhotosShape_data()
+{
+    QTest::addColumn<QSize>("photo");
+    QTest::addColumn<std::optional<QSize>>("embedded");
+    QTest::addColumn<QSize>("preview");
+    QTest::newRow("wide photo") << QSize(640, 320) << std::optional<QSize>() << QSize(256, 128);
+    QTest::newRow("tall photo") << QSize(300, 600) << std::optional<QSize>() << QSize(128, 256);
+    // A camera's 160 x 120 thumbnail is too small for the notification: the photo is decoded.
+    QTest::newRow("embedded preview too small")
+        << QSize(800, 600) << std::optional(QSize(160, 120)) << QSize(256, 192);
+    QTest::newRow("embedded preview large enough")
+        << QSize(1600, 1200) << std::optional(QSize(320, 240)) << QSize(256, 192);
+}
+
+void TestNotificationHandler::previewKeepsThePhotosShape()
+{
+    QFETCH(QSize, photo);
+    QFETCH(std::optional<QSize>, embedded);
+    QFETCH(QSize, preview);
+    QTemporaryDir dir;
+    PhotoFactory::Exif exif;
+    if (embedded)
+        exif.thumbnail = PhotoFactory::jpegBytes(*embedded, {}, Qt::red);
+    const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+    QVERIFY(PhotoFactory::writeJpeg(path, photo, exif, Qt::blue));
+    const QImage image = agent::GFUserNotificationHandler::previewForPhoto(path);
+    QCOMPARE(image.size(), preview);
+    // The embedded preview (red) is used only when it is large enough.
+    const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+    QCOMPARE(centre.red() > centre.blue(), embedded && embedded->width() >= preview.width());
 }
 
 QTEST_GUILESS_MAIN(TestNotificationHandler)

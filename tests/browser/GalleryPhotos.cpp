@@ -100,7 +100,7 @@ QImage GalleryPhotos::scene(int index, const QSize &size)
     return image;
 }
 
-QStringList GalleryPhotos::write(const QString &folder, int count)
+QStringList GalleryPhotos::write(const QString &folder, int count, bool embeddedPreviews)
 {
     QDir dir(folder);
     QStringList paths;
@@ -116,6 +116,9 @@ QStringList GalleryPhotos::write(const QString &folder, int count)
             image = scene(i, QSize(600, 800)).transformed(QTransform().rotate(-90));
             exif.orientation = 6;
         }
+        if (embeddedPreviews)
+            exif.thumbnail = PhotoFactory::jpegBytes(
+                image.scaled(160, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation), {}, 80);
         const QString asset = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
         dir.mkpath(asset);
         const QString path = dir.filePath(asset + QStringLiteral("/IMG_%1.JPG").arg(asset));

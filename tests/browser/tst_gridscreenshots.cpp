@@ -10,16 +10,21 @@
 #include "browser/settings/BrowserDefaults.h"
 #include "browser/settings/UserDefaults.h"
 #include "browser/settings/UserDefaultsController.h"
+#include "browser/thumbnails/ThumbnailLoader.h"
+#include "browser/thumbnails/ThumbnailProducer.h"
 #include "browser/window/GFAppWindow.h"
 
 #include <QDir>
 #include <QPainter>
 #include <QScreen>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 
 using namespace browser;
 
@@ -33,6 +38,41 @@ QString artifactsFolder()
     return folder;
 }
 
+QImage screenshot(QWidget &window)
+{
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        return window.grab().toImage();
+    return window.screen()->grabWindow(window.winId()).toImage();
+}
+
+QString saveShot(const QImage &shot, const QString &name)
+{
+    const QString file = QDir(artifactsFolder())
+                             .filePath(name + QLatin1Char('-') + QGuiApplication::platformName() +
+                                       QStringLiteral(".png"));
+    return shot.save(file) ? file : QString();
+}
+
+// The mean colour of `area` in `image`.
+QColor meanColour(const QImage &image, const QRect &area)
+{
+    qint64 red = 0;
+    qint64 green = 0;
+    qint64 blue = 0;
+    qint64 count = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2) {
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            const QColor colour = image.pixelColor(x, y);
+            red += colour.red();
+            green += colour.green();
+            blue += colour.blue();
+            ++count;
+        }
+    }
+    count = std::max<qint64>(count, 1);
+    return QColor(int(red / count), int(green / count), int(blue / count));
+}
+
 } // namespace
 
 class TestGridScreenshots : public QObject
@@ -44,6 +84,7 @@ private slots:
     void cleanupTestCase();
     void gridInEverySizeAndLook_data();
     void gridInEverySizeAndLook();
+    void standInsAreReplacedInPlace();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -125,17 +166,10 @@ void TestGridScreenshots::gridInEverySizeAndLook()
     };
     QTRY_VERIFY_WITH_TIMEOUT(allSettled(), 30000);
     QTest::qWait(0);
-    QImage shot;
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        shot = window.grab().toImage();
-    else
-        shot = window.screen()->grabWindow(window.winId()).toImage();
+    const QImage shot = screenshot(window);
     QVERIFY(!shot.isNull());
-    const QString file =
-        QDir(artifactsFolder())
-            .filePath(QString::fromLatin1(QTest::currentDataTag()) + QLatin1Char('-') +
-                      QGuiApplication::platformName() + QStringLiteral(".png"));
-    QVERIFY(shot.save(file));
+    const QString file = saveShot(shot, QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(!file.isEmpty());
     qInfo("saved %s", qPrintable(file));
 
     // The selected cells carry the blue frame, the others do not.
@@ -149,6 +183,140 @@ void TestGridScreenshots::gridInEverySizeAndLook()
     const QRectF plainCell = grid->cellFrameInItemRect(plain);
     QVERIFY(shot.pixelColor(plainCell.center().toPoint().x(), int(plainCell.top()) + 1) !=
             QColor(73, 157, 227));
+}
+
+void TestGridScreenshots::standInsAreReplacedInPlace()
+{
+    // Camera photos with embedded previews in cells larger than the previews: each cell shows
+    // its preview first, then the sharp thumbnail, which the test holds back until it has taken
+    // the first picture.
+    const QStringList photos =
+        GalleryPhotos::write(m_dir->filePath(QStringLiteral("camera")), 24, true);
+    UserDefaults defaults(m_dir->filePath(QStringLiteral("defaults-standins.conf")));
+    BrowserDefaults::registerDefaults(defaults);
+    defaults.setInteger(BrowserDefaults::previewSize(), 1);
+    UserDefaultsController controller(defaults);
+    NotificationCenter center;
+
+    QSemaphore sharpAllowed;
+    const ThumbnailProducer producer(
+        FreedesktopThumbnailStore(m_dir->filePath(QStringLiteral("standin-cache"))));
+    ThumbnailLoader loader(
+        [&](const ThumbnailLoader::Request &request) {
+            ThumbnailProducer::Result result;
+            if (request.stage == ThumbnailLoader::Stage::First) {
+                result = producer.produceFirst(request.path, request.sizeClass);
+            } else {
+                sharpAllowed.acquire();
+                result = producer.produceSharp(request.path, request.sizeClass);
+            }
+            return ThumbnailLoader::Produced{result.image, result.fromStore, result.final,
+                                             result.thumbnailSize};
+        },
+        // A worker for every photo: the held-back sharp stages must not keep the first stages
+        // of a later wanted list (the window's layout settling) from running.
+        int(photos.size()));
+    // However the test ends, the workers are let go before the loader waits for them.
+    const std::unique_ptr<QSemaphore, void (*)(QSemaphore *)> letGo(
+        &sharpAllowed, [](QSemaphore *semaphore) { semaphore->release(1000); });
+
+    FakeImageBrowserDataSource source;
+    for (const QString &path : photos)
+        source.items << FakeImageBrowserDataSource::photo(path);
+    GFAppWindow window(nullptr, &center);
+    window.setWindowTitle(QStringLiteral("Glimmerfold"));
+    auto *background = new WindowBackground;
+    window.setContentView(background);
+    auto *grid = new PSImageBrowserView(background, &controller, &loader);
+    grid->setBackgroundColor(Qt::transparent);
+    grid->setContentInsets(43);
+    grid->setDataSource(&source);
+    window.resize(1000, 680);
+    grid->setGeometry(background->rect());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    grid->setGeometry(background->rect());
+
+    // Once a cell shows a picture it never goes back to an empty frame.
+    std::set<int> shown;
+    bool emptiedAgain = false;
+    connect(
+        grid->model(), &QAbstractItemModel::dataChanged, this,
+        [&](const QModelIndex &from, const QModelIndex &to) {
+            for (int row = from.row(); row <= to.row(); ++row) {
+                const int state =
+                    grid->model()->index(row, 0).data(PSImageBrowserModel::CellStateRole).toInt();
+                if (state == PSImageBrowserCell::NoImage && shown.count(row))
+                    emptiedAgain = true;
+                if (state != PSImageBrowserCell::NoImage)
+                    shown.insert(row);
+            }
+        });
+    const auto [begin, end] = grid->visibleItemRange();
+    QVERIFY(end - begin >= 10);
+    auto imagesInSight = [&] {
+        std::vector<QImage> images;
+        for (int row = begin; row < end; ++row)
+            images.push_back(grid->model()
+                                 ->index(row, 0)
+                                 .data(PSImageBrowserModel::ThumbnailRole)
+                                 .value<QImage>());
+        return images;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(loader.standInCount() >= end - begin, 30000);
+    const auto allShown = [&] {
+        const std::vector<QImage> images = imagesInSight();
+        return std::none_of(images.begin(), images.end(),
+                            [](const QImage &image) { return image.isNull(); });
+    };
+    QTRY_VERIFY(allShown());
+    QCOMPARE(loader.producedCount(), 0);
+    const std::vector<QImage> standIns = imagesInSight();
+    std::vector<QRectF> frames;
+    std::vector<QSize> sizes;
+    for (int row = begin; row < end; ++row) {
+        frames.push_back(grid->imageFrameAtIndex(quint64(row)));
+        sizes.push_back(
+            grid->model()->index(row, 0).data(PSImageBrowserModel::ThumbnailSizeRole).toSize());
+    }
+    QTest::qWait(0);
+    const QImage before = screenshot(window);
+    QVERIFY(!saveShot(before, QStringLiteral("grid-standins")).isEmpty());
+
+    sharpAllowed.release(1000);
+    QTRY_COMPARE_WITH_TIMEOUT(loader.producedCount(), qint64(end - begin), 30000);
+    QTest::qWait(0);
+    const QImage after = screenshot(window);
+    const QString file = saveShot(after, QStringLiteral("grid-standins-replaced"));
+    QVERIFY(!file.isEmpty());
+    qInfo("saved %s", qPrintable(file));
+    QVERIFY(!emptiedAgain);
+
+    // Every sharp thumbnail has the size its stand-in was drawn at and takes its place; the two
+    // pictures agree cell by cell (a stand-in turned the wrong way would not).
+    const std::vector<QImage> sharp = imagesInSight();
+    const QPoint offset = grid->viewport()->mapTo(&window, QPoint());
+    for (int row = begin; row < end; ++row) {
+        const size_t i = size_t(row - begin);
+        QCOMPARE(sharp[i].size(), sizes[i]);
+        QVERIFY(standIns[i].width() < sizes[i].width());
+        QVERIFY(sharp[i].cacheKey() != standIns[i].cacheKey());
+        QCOMPARE(grid->imageFrameAtIndex(quint64(row)), frames[i]);
+        // The part of the cell inside the window; a cell cut off at the bottom counts too.
+        const QRect area =
+            frames[i].toRect().translated(offset).adjusted(4, 4, -4, -4) & after.rect();
+        if (area.height() < 16)
+            continue;
+        for (const QRect &part :
+             {QRect(area.topLeft(), area.size() / 2), QRect(area.center(), area.size() / 2)}) {
+            const QColor a = meanColour(before, part);
+            const QColor b = meanColour(after, part);
+            QVERIFY2(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                             std::abs(a.blue() - b.blue()) <
+                         30,
+                     qPrintable(QStringLiteral("cell %1").arg(row)));
+        }
+    }
 }
 
 QTEST_MAIN(TestGridScreenshots)

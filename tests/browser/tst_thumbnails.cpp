@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 using namespace browser;
 using SizeClass = FreedesktopThumbnailStore::SizeClass;
@@ -73,6 +74,11 @@ private slots:
     void loaderDropsWhatIsNoLongerWanted();
     void loaderReportsUndecodableFiles();
     void loaderDestroyedWhileWorking();
+
+    void embeddedPreviewFirst_data();
+    void embeddedPreviewFirst();
+    void loaderShowsEveryStandInBeforeDecoding();
+    void standInNeverReplacesAThumbnail();
 
 private:
     QString photo(const QString &name, const QSize &size = QSize(640, 480));
@@ -385,7 +391,7 @@ void TestThumbnails::loaderReportsUndecodableFiles()
         QCOMPARE(image.isNull(), arguments.at(0).toString() == bad);
     }
     // The default loader stores in the cache folder of the environment.
-    QVERIFY(QFile::exists(FreedesktopThumbnailStore().thumbnailPath(good, SizeClass::Normal)));
+    QTRY_VERIFY(QFile::exists(FreedesktopThumbnailStore().thumbnailPath(good, SizeClass::Normal)));
     qunsetenv("XDG_CACHE_HOME");
 }
 
@@ -410,6 +416,174 @@ void TestThumbnails::loaderDestroyedWhileWorking()
     proceed.release(1000);
     loader.reset();
     QCoreApplication::processEvents(); // results of a destroyed loader go nowhere
+}
+
+namespace {
+
+// The photo's halves are bright, its embedded preview's dark: a pixel tells where a thumbnail
+// came from and which way up it is.
+const QColor photoLeft(240, 20, 20);
+const QColor photoRight(20, 20, 240);
+const QColor previewLeft(110, 0, 0);
+const QColor previewRight(0, 0, 110);
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
+}
+
+// The photo's left half at the top (turned a quarter clockwise) or on the left.
+bool showsHalves(const QImage &image, bool turned, const QColor &left, const QColor &right)
+{
+    const QPoint first = turned ? QPoint(image.width() / 2, image.height() / 4)
+                                : QPoint(image.width() / 4, image.height() / 2);
+    const QPoint second = turned ? QPoint(image.width() / 2, 3 * image.height() / 4)
+                                 : QPoint(3 * image.width() / 4, image.height() / 2);
+    return near(image.pixelColor(first), left) && near(image.pixelColor(second), right);
+}
+
+} // namespace
+
+void TestThumbnails::embeddedPreviewFirst_data()
+{
+    QTest::addColumn<SizeClass>("sizeClass");
+    QTest::addColumn<bool>("withPreview");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("thumbnail");
+    QTest::addColumn<bool>("firstIsFinal");
+    // A 640 x 480 photo with a 160 x 120 preview.
+    QTest::newRow("preview covers the normal class")
+        << SizeClass::Normal << true << 0 << QSize(128, 96) << true;
+    QTest::newRow("preview stands in for the large class")
+        << SizeClass::Large << true << 0 << QSize(256, 192) << false;
+    QTest::newRow("turned photo, preview stands in")
+        << SizeClass::Large << true << 6 << QSize(192, 256) << false;
+    QTest::newRow("turned photo, preview covers")
+        << SizeClass::Normal << true << 6 << QSize(96, 128) << true;
+    QTest::newRow("no preview: decoded at once")
+        << SizeClass::Large << false << 0 << QSize(256, 192) << true;
+}
+
+void TestThumbnails::embeddedPreviewFirst()
+{
+    QFETCH(SizeClass, sizeClass);
+    QFETCH(bool, withPreview);
+    QFETCH(int, orientation);
+    QFETCH(QSize, thumbnail);
+    QFETCH(bool, firstIsFinal);
+    PhotoFactory::Exif exif;
+    exif.orientation = orientation;
+    if (withPreview)
+        exif.thumbnail = PhotoFactory::jpegBytes(
+            PhotoFactory::twoColourImage({160, 120}, previewLeft, previewRight), {});
+    const QString path = m_photos->filePath(QStringLiteral("camera.jpg"));
+    QVERIFY(PhotoFactory::writeBytes(
+        path, PhotoFactory::jpegBytes(
+                  PhotoFactory::twoColourImage({640, 480}, photoLeft, photoRight), exif)));
+    const bool turned = orientation == 6;
+
+    const ThumbnailProducer made = producer();
+    const ThumbnailProducer::Result first = made.produceFirst(path, sizeClass);
+    made.waitUntilStored();
+    QCOMPARE(first.final, firstIsFinal);
+    QVERIFY(!first.fromStore);
+    // A stand-in keeps the preview's size and carries the thumbnail's, so the cell places it
+    // where the sharp thumbnail will go.
+    QCOMPARE(first.thumbnailSize, thumbnail);
+    const QSize preview = turned ? QSize(120, 160) : QSize(160, 120);
+    QCOMPARE(first.image.size(), firstIsFinal ? thumbnail : preview);
+    QVERIFY(showsHalves(first.image, turned, withPreview ? previewLeft : photoLeft,
+                        withPreview ? previewRight : photoRight));
+    // Only a decoded thumbnail goes into the shared cache: a preview is read again as fast.
+    QCOMPARE(!store().read(path, sizeClass).isNull(), !withPreview);
+
+    const ThumbnailProducer::Result sharp = producer().produce(path, sizeClass);
+    QVERIFY(sharp.final);
+    QCOMPARE(sharp.image.size(), thumbnail);
+    if (!firstIsFinal) {
+        QVERIFY(!sharp.fromStore);
+        QVERIFY(showsHalves(sharp.image, turned, photoLeft, photoRight));
+    }
+    const QImage stored = store().read(path, sizeClass);
+    QCOMPARE(stored.isNull(), firstIsFinal && withPreview);
+    if (!stored.isNull()) {
+        QCOMPARE(stored.size(), thumbnail);
+        QVERIFY(showsHalves(stored, turned, photoLeft, photoRight));
+    }
+}
+
+void TestThumbnails::loaderShowsEveryStandInBeforeDecoding()
+{
+    // One worker; every first stage answers with a stand-in. While it works on the first
+    // request, the view scrolls: "c" leaves the wanted list, "d" joins it.
+    QSemaphore started;
+    QSemaphore proceed;
+    std::atomic<bool> holdFirst = true;
+    std::mutex mutex;
+    QStringList calls;
+    ThumbnailLoader loader(
+        [&](const ThumbnailLoader::Request &request) {
+            const bool first = request.stage == ThumbnailLoader::Stage::First;
+            {
+                const std::lock_guard lock(mutex);
+                calls << (first ? QStringLiteral("first ") : QStringLiteral("sharp ")) +
+                             request.path;
+            }
+            if (holdFirst.exchange(false)) {
+                started.release();
+                proceed.acquire();
+            }
+            return ThumbnailLoader::Produced{QImage(8, 8, QImage::Format_RGB32), false, !first};
+        },
+        1);
+    QSignalSpy standIns(&loader, &ThumbnailLoader::previewLoaded);
+    QSignalSpy loaded(&loader, &ThumbnailLoader::thumbnailLoaded);
+    loader.setWanted({{QStringLiteral("/a"), SizeClass::Large},
+                      {QStringLiteral("/b"), SizeClass::Large},
+                      {QStringLiteral("/c"), SizeClass::Large}});
+    QVERIFY(started.tryAcquire(1, 10000));
+    loader.setWanted({{QStringLiteral("/a"), SizeClass::Large},
+                      {QStringLiteral("/b"), SizeClass::Large},
+                      {QStringLiteral("/d"), SizeClass::Large}});
+    proceed.release();
+    QTRY_COMPARE(loaded.size(), 3);
+    QCOMPARE(calls, (QStringList{QStringLiteral("first /a"), QStringLiteral("first /b"),
+                                 QStringLiteral("first /d"), QStringLiteral("sharp /a"),
+                                 QStringLiteral("sharp /b"), QStringLiteral("sharp /d")}));
+    QCOMPARE(standIns.size(), 3);
+    QCOMPARE(loader.standInCount(), 3);
+    QCOMPARE(loader.producedCount(), 3);
+    QCOMPARE(loader.pendingCount(), 0);
+
+    // A view that shows a stand-in asks for the sharp stage alone.
+    calls.clear();
+    loader.setWanted({{QStringLiteral("/e"), SizeClass::Large, ThumbnailLoader::Stage::Sharp}});
+    QTRY_COMPARE(loaded.size(), 4);
+    QCOMPARE(calls, QStringList{QStringLiteral("sharp /e")});
+    QCOMPARE(standIns.size(), 3);
+}
+
+void TestThumbnails::standInNeverReplacesAThumbnail()
+{
+    ThumbnailCache cache;
+    const QString path = QStringLiteral("/a.jpg");
+    const QImage standIn(160, 120, QImage::Format_RGB32);
+    const QImage sharp(256, 192, QImage::Format_RGB32);
+    cache.insertStandIn(path, standIn, QSize(256, 192), SizeClass::Large);
+    QVERIFY(!cache.satisfies(path, SizeClass::Normal));
+    QCOMPARE(cache.find(path)->drawnSize, QSize(256, 192));
+    QVERIFY(!cache.find(path)->final);
+    QCOMPARE(cache.find(path)->image.cacheKey(), standIn.cacheKey());
+    cache.insert(path, sharp, SizeClass::Large);
+    QVERIFY(cache.satisfies(path, SizeClass::Large));
+    // A late stand-in (its sharp stage raced ahead) leaves the sharp thumbnail in place.
+    cache.insertStandIn(path, standIn, QSize(256, 192), SizeClass::Large);
+    QCOMPARE(cache.find(path)->image.cacheKey(), sharp.cacheKey());
+    QVERIFY(cache.find(path)->final);
+    cache.insertFailure(QStringLiteral("/bad.jpg"));
+    cache.insertStandIn(QStringLiteral("/bad.jpg"), standIn, QSize(256, 192), SizeClass::Large);
+    QVERIFY(cache.find(QStringLiteral("/bad.jpg"))->failed);
 }
 
 QTEST_MAIN(TestThumbnails)

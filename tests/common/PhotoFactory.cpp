@@ -66,6 +66,10 @@ QByteArray withExif(const QByteArray &jpeg, const PhotoFactory::Exif &exif)
     }
     if (exif.orientation)
         data["Exif.Image.Orientation"] = uint16_t(exif.orientation);
+    if (exif.thumbnail)
+        Exiv2::ExifThumb(data).setJpegThumbnail(
+            reinterpret_cast<const Exiv2::byte *>(exif.thumbnail->constData()),
+            long(exif.thumbnail->size()));
     if (data.empty())
         return jpeg;
     auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(jpeg.constData()),
@@ -95,6 +99,16 @@ bool PhotoFactory::writeJpeg(const QString &path, const QSize &size, const Exif 
                              const QColor &colour, int quality)
 {
     return writeBytes(path, jpegBytes(size, exif, colour, quality));
+}
+
+QImage PhotoFactory::twoColourImage(const QSize &size, const QColor &left, const QColor &right)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(right);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width() / 2; ++x)
+            image.setPixelColor(x, y, left);
+    return image;
 }
 
 bool PhotoFactory::writePng(const QString &path, const QSize &size, const QColor &colour)

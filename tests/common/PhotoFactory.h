@@ -22,6 +22,8 @@ struct PhotoExif
     std::optional<std::array<std::pair<int, int>, 3>> latitude;
     std::optional<std::array<std::pair<int, int>, 3>> longitude;
     int orientation = 0; // 0: none written
+    // Bytes stored as the EXIF thumbnail (a camera writes a small JPEG there), unchecked.
+    std::optional<QByteArray> thumbnail;
 };
 
 // Writes real image files for tests and benchmarks: JPEGs with the EXIF, TIFF and GPS values a
@@ -39,6 +41,8 @@ public:
                                 const QColor &colour = QColor(70, 130, 180), int quality = 90);
     // The bytes of `image` as a JPEG with the given EXIF.
     static QByteArray jpegBytes(const QImage &image, const Exif &exif, int quality = 90);
+    // `size` in two halves, `left` and `right` colours, so a turned or mirrored copy shows.
+    static QImage twoColourImage(const QSize &size, const QColor &left, const QColor &right);
     static bool writePng(const QString &path, const QSize &size,
                          const QColor &colour = Qt::darkGreen);
     static bool writeBytes(const QString &path, const QByteArray &bytes);

@@ -3,12 +3,20 @@
 #include "platform/FileNameCodec.h"
 #include "platform/FileUri.h"
 #include "platform/StringTable.h"
+#include "platform/ThreadPriority.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
 
 using namespace platform;
 
@@ -28,6 +36,7 @@ private slots:
     void fileUris();
     void exclusiveCopy_data();
     void exclusiveCopy();
+    void workerPriorityIsLoweredForItsThreadAlone();
 };
 
 void TestPlatformPieces::fileNamesRoundTrip_data()
@@ -201,6 +210,24 @@ void TestPlatformPieces::exclusiveCopy()
     } else {
         QVERIFY2(!QFileInfo::exists(destination), "a failed copy leaves nothing behind");
     }
+}
+
+void TestPlatformPieces::workerPriorityIsLoweredForItsThreadAlone()
+{
+    const auto niceness = [] { return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))); };
+    const int before = niceness();
+    int worker = before;
+    int again = before;
+    std::thread thread([&] {
+        platform::lowerCurrentThreadPriority();
+        worker = niceness();
+        platform::lowerCurrentThreadPriority(); // a second call lowers once more, to the floor
+        again = niceness();
+    });
+    thread.join();
+    QCOMPARE(worker, std::min(19, before + 5));
+    QCOMPARE(again, std::min(19, before + 10));
+    QCOMPARE(niceness(), before); // the calling thread is left alone
 }
 
 QTEST_GUILESS_MAIN(TestPlatformPieces)

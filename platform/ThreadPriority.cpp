@@ -1,0 +1,38 @@
+#include "platform/ThreadPriority.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Five steps below the interface: about a third of the processor share when both want a core.
+constexpr int workerNicenessStep = 5;
+constexpr int lowestNiceness = 19;
+
+} // namespace
+
+void lowerCurrentThreadPriority()
+{
+    const auto thread = id_t(syscall(SYS_gettid));
+    // Relative to where the thread stands: a program started with a high nice value must not
+    // have its workers raised (which an ordinary user may not do anyway).
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, thread);
+    if (errno != 0) {
+        qWarning("Cannot read a worker thread's priority: %s", strerror(errno));
+        return;
+    }
+    const int lowered = std::min(lowestNiceness, current + workerNicenessStep);
+    if (lowered != current && setpriority(PRIO_PROCESS, thread, lowered) != 0)
+        qWarning("Cannot lower a worker thread's priority: %s", strerror(errno));
+}
+
+} // namespace platform

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace platform {
+
+// Makes the calling thread give way to the program's interface: Linux keeps a nice value per
+// thread, and a higher one for a worker means painting never waits for its work while the worker
+// still has every core the interface leaves idle. A failure leaves the thread as it was, with a
+// warning. Any thread.
+void lowerCurrentThreadPriority();
+
+} // namespace platform
