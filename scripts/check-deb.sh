@@ -42,7 +42,7 @@ done
 kill "$pid"; echo "check-deb: no window within 30 seconds" >&2; exit 1
 INNER
 env -i PATH=/usr/bin:/bin HOME="$scratch" XDG_RUNTIME_DIR="$scratch" QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+  xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" \
   dbus-run-session -- bash "$scratch/start.sh" "$program"
 
 dpkg -r glimmerfold >/dev/null
