@@ -63,7 +63,8 @@ QStringList SyntheticLibrary::writeSmallPhotos(const QString &folder, int count)
 
 QStringList SyntheticLibrary::writeSmallPhotosByDate(const QString &folder, int count)
 {
-    return writeSmallPhotosAt(folder, count, 97 * 60, [](int i, const QDateTime &taken) {
+    // QString, not auto: a string builder would refer to the temporaries it was made of.
+    return writeSmallPhotosAt(folder, count, 97 * 60, [](int i, const QDateTime &taken) -> QString {
         return taken.toString(QStringLiteral("yyyy/MM/dd/")) +
                QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
     });
