@@ -91,6 +91,7 @@ public:
         : m_firstPhotoLevel(folder.firstPhotoLevel())
         , m_deepestLevel(folder.deepestLevel())
         , m_reportTooDeep(folder.layout == PhotoFolder::Layout::Tree)
+        , m_checkRevisits(folder.layout == PhotoFolder::Layout::Tree)
         , m_onCollected(onCollected)
         , m_result(result)
     {}
@@ -100,7 +101,10 @@ public:
         struct stat self
         {
         };
-        if (fstat(dirfd(dir), &self) == 0 && !m_listed.insert({self.st_dev, self.st_ino}).second)
+        // A chosen tree may reach a folder twice through a bind mount; the phone's cache, one
+        // folder per photo, is listed as it always was, without a look at each folder.
+        if (m_checkRevisits && fstat(dirfd(dir), &self) == 0 &&
+            !m_listed.insert({self.st_dev, self.st_ino}).second)
             return; // reached again through a bind mount
         while (const dirent *entry = readdir(dir)) {
             if (entry->d_name[0] == '.')
@@ -150,6 +154,7 @@ private:
     const int m_firstPhotoLevel;
     const int m_deepestLevel;
     const bool m_reportTooDeep;
+    const bool m_checkRevisits;
     const std::function<void(qint64)> &m_onCollected;
     PhotoFolderScanner::Result &m_result;
     std::set<std::pair<dev_t, ino_t>> m_listed;
