@@ -385,7 +385,7 @@ void TestMainWindowController::fileNameSelectionWaitsForASmallLibrary()
     QTRY_VERIFY(controller.previewCurrentlyIsShown());
     QCOMPARE(controller.currentlyPreviewedItemIndex(), 7);
     QCOMPARE(f.grid().selectionIndexes(), QList<quint64>{7});
-    QVERIFY(!controller.view()->fullImage()->image().isNull());
+    QTRY_VERIFY(!controller.view()->fullImage()->image().isNull()); // decoded off the main thread
 }
 
 void TestMainWindowController::indexSelectionIsClampedAndStaysARange_data()
