@@ -109,6 +109,16 @@ QSet<QString> storedPathHashes()
     return hashes;
 }
 
+// A folder at `path`, links followed.
+bool isDirectory(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return !path.isEmpty() && stat(platform::encodeFileName(path).constData(), &info) == 0 &&
+           S_ISDIR(info.st_mode);
+}
+
 bool newerFirst(const PSPhotostreamEntity::Pointer &a, const PSPhotostreamEntity::Pointer &b)
 {
     return a->compare(*b) < 0;
@@ -194,12 +204,7 @@ QUrl PSPhotostreamAccess::photostreamDirectoryURL() const
 
 bool PSPhotostreamAccess::photostreamDirectoryExists() const
 {
-    const QString path = photostreamDirectoryPath();
-    struct stat info
-    {
-    };
-    return !path.isEmpty() && stat(platform::encodeFileName(path).constData(), &info) == 0 &&
-           S_ISDIR(info.st_mode);
+    return isDirectory(photostreamDirectoryPath());
 }
 
 bool PSPhotostreamAccess::photostreamDirectoryAccess()
@@ -216,11 +221,7 @@ bool PSPhotostreamAccess::photostreamDirectoryAccess()
 
 PSPhotostreamAccess::DirectoryState PSPhotostreamAccess::probeDirectory(const QString &path)
 {
-    struct stat info
-    {
-    };
-    if (path.isEmpty() || stat(platform::encodeFileName(path).constData(), &info) != 0 ||
-        !S_ISDIR(info.st_mode))
+    if (!isDirectory(path))
         return DirectoryState::Missing;
     return QDir(path).isReadable() ? DirectoryState::Usable : DirectoryState::Unreadable;
 }
