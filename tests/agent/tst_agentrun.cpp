@@ -233,6 +233,8 @@ void TestAgentRun::runAgent(const std::function<void()> &whenScanStarts)
     QTRY_VERIFY_WITH_TIMEOUT(agent.state() == QProcess::NotRunning, 60000);
     m_exitedAt = m_clock.elapsed();
     m_log = QString::fromUtf8(agent.readAllStandardError());
+    if (agent.exitStatus() != QProcess::NormalExit)
+        qWarning().noquote() << "The agent ended abnormally; what it wrote:\n" << m_log;
     QCOMPARE(agent.exitStatus(), QProcess::NormalExit);
     QCOMPARE(agent.exitCode(), 0);
     QTest::qWait(100); // the last signals on their way
