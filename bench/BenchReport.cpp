@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 
@@ -32,7 +33,7 @@ void BenchReport::figure(const QString &name, double value, const QString &unit)
 void BenchReport::ratio(const QString &name, double measured, double floor, double limit)
 {
     const double r = floor > 0 ? measured / floor : 0;
-    std::printf("%-44s %12.2f x  (%.1f / %.1f, target <= %.1f x): %s\n", qPrintable(name), r,
+    std::printf("%-44s %12.2f x  (%.1f / %.1f, target <= %g x): %s\n", qPrintable(name), r,
                 measured, floor, limit, r <= limit ? "ok" : "OVER");
     std::fflush(stdout);
 }
@@ -43,6 +44,17 @@ double BenchReport::milliseconds(const std::function<void()> &work)
     timer.start();
     work();
     return timer.nsecsElapsed() / 1e6;
+}
+
+double BenchReport::median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + qsizetype(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    if (values.size() % 2 == 1)
+        return *middle;
+    return (*middle + *std::max_element(values.begin(), middle)) / 2;
 }
 
 qint64 BenchReport::peakResidentKilobytes()

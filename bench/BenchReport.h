@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // Prints benchmark figures, one per line: "name value unit", and ratios against their floors.
 class BenchReport
@@ -14,6 +15,9 @@ public:
 
     // Wall-clock milliseconds of one run of `work`.
     static double milliseconds(const std::function<void()> &work);
+    // The median of `values`: one figure from several runs, which a shared machine's odd slow or
+    // fast run does not move.
+    static double median(std::vector<double> values);
     // The process's peak resident memory in kilobytes, and a reset of that peak.
     static qint64 peakResidentKilobytes();
     static void resetPeakResident();

@@ -139,6 +139,43 @@ FirstScreen firstScreen(browser::UserDefaultsController &controller, ListDataSou
     return result;
 }
 
+// Runs of each first screen and each floor, of which the median is reported: screens that show
+// embedded previews take milliseconds and the machine's noise is of their size.
+constexpr int quickRuns = 5;
+// Screens that decode every photo take seconds.
+constexpr int slowRuns = 3;
+
+// The first screen of a fresh grid over a cold thumbnail cache, `runs` times: the median of each
+// time, the rest of the first run.
+FirstScreen coldFirstScreen(browser::UserDefaultsController &controller, ListDataSource &source,
+                            const QString &cacheFolder, int runs,
+                            browser::ThumbnailLoader *loader = nullptr)
+{
+    FirstScreen result;
+    std::vector<double> firstImages;
+    std::vector<double> sharp;
+    for (int run = 0; run < runs; ++run) {
+        QDir(cacheFolder).removeRecursively();
+        const FirstScreen screen = firstScreen(controller, source, loader);
+        if (run == 0)
+            result = screen;
+        firstImages.push_back(screen.firstImagesMs);
+        sharp.push_back(screen.sharpMs);
+    }
+    result.firstImagesMs = BenchReport::median(firstImages);
+    result.sharpMs = BenchReport::median(sharp);
+    return result;
+}
+
+// The median of `runs` runs of `work`, in milliseconds.
+double medianMilliseconds(int runs, const std::function<double()> &work)
+{
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run)
+        times.push_back(work());
+    return BenchReport::median(times);
+}
+
 // The thumbnail loader as it was before embedded previews: the desktop's cache, else the photo
 // decoded at once and stored before the next.
 std::unique_ptr<browser::ThumbnailLoader> decodingLoader(int threads)
@@ -187,7 +224,7 @@ double previewFloor(const QStringList &paths, FreedesktopThumbnailStore::SizeCla
             (void)photolibrary::ExifReader::readEmbeddedPreview(path, drawn);
     };
     read(); // the file cache warm, as for the grid
-    return BenchReport::milliseconds(read);
+    return medianMilliseconds(quickRuns, [&] { return BenchReport::milliseconds(read); });
 }
 
 // Floor: the photos decoded straight to the thumbnail's size on every core at once.
@@ -195,12 +232,14 @@ double decodeFloor(const QStringList &paths, FreedesktopThumbnailStore::SizeClas
 {
     QThreadPool pool;
     pool.setMaxThreadCount(QThread::idealThreadCount());
-    return BenchReport::milliseconds([&] {
-        QtConcurrent::blockingMap(&pool, paths, [sizeClass](const QString &path) {
-            const auto size = photolibrary::PhotoImageLoader::displaySize(path);
-            if (size)
-                (void)photolibrary::PhotoImageLoader::loadScaled(
-                    path, browser::ThumbnailProducer::thumbnailSize(*size, sizeClass));
+    return medianMilliseconds(slowRuns, [&] {
+        return BenchReport::milliseconds([&] {
+            QtConcurrent::blockingMap(&pool, paths, [sizeClass](const QString &path) {
+                const auto size = photolibrary::PhotoImageLoader::displaySize(path);
+                if (size)
+                    (void)photolibrary::PhotoImageLoader::loadScaled(
+                        path, browser::ThumbnailProducer::thumbnailSize(*size, sizeClass));
+            });
         });
     });
 }
@@ -255,8 +294,9 @@ void GridBenchmarks::run(const QString &folder, int items)
             defaults.setInteger(browser::BrowserDefaults::previewSize(), size);
             const QString label =
                 QStringLiteral("%1, %2").arg(QLatin1String(names[size]), QLatin1String(set.name));
-            QDir(cacheFolder).removeRecursively();
-            const FirstScreen cold = firstScreen(controller, source);
+            const bool previews = set.preview == SyntheticLibrary::Preview::Embedded;
+            const int runs = previews ? quickRuns : slowRuns;
+            const FirstScreen cold = coldFirstScreen(controller, source, cacheFolder, runs);
             BenchReport::figure(QStringLiteral("first screen, cold cache, %1 (%2 cells)")
                                     .arg(label)
                                     .arg(cold.visiblePaths.size()),
@@ -264,14 +304,16 @@ void GridBenchmarks::run(const QString &folder, int items)
             BenchReport::figure(QStringLiteral("  sharp thumbnails in every cell (%1 stand-ins)")
                                     .arg(cold.standIns),
                                 cold.sharpMs, QStringLiteral("ms"));
-            if (set.preview == SyntheticLibrary::Preview::Embedded) {
+            if (previews) {
                 const double floor = previewFloor(cold.visiblePaths, cold.sizeClass);
                 BenchReport::figure(QStringLiteral("  floor: read their embedded previews"), floor,
                                     QStringLiteral("ms"));
                 BenchReport::ratio(QStringLiteral("  first image in every cell / previews read"),
                                    cold.firstImagesMs, floor, 2.0);
                 const std::unique_ptr<browser::ThumbnailLoader> instant = instantLoader();
-                const double own = firstScreen(controller, source, instant.get()).firstImagesMs;
+                const double own =
+                    coldFirstScreen(controller, source, cacheFolder, quickRuns, instant.get())
+                        .firstImagesMs;
                 BenchReport::figure(QStringLiteral("  the grid's own cost: a screen of thumbnails "
                                                    "that are there at once"),
                                     own, QStringLiteral("ms"));
@@ -279,7 +321,7 @@ void GridBenchmarks::run(const QString &folder, int items)
                                                   "own cost / previews read"),
                                    std::max(0.0, cold.firstImagesMs - own), floor, 2.0);
             }
-            if (cold.standIns > 0 || set.preview == SyntheticLibrary::Preview::None) {
+            if (cold.standIns > 0 || !previews) {
                 const double floor = decodeFloor(cold.visiblePaths, cold.sizeClass);
                 BenchReport::figure(QStringLiteral("  floor: decode them at cell size on %1 cores")
                                         .arg(QThread::idealThreadCount()),
@@ -287,22 +329,32 @@ void GridBenchmarks::run(const QString &folder, int items)
                 BenchReport::ratio(QStringLiteral("  sharp thumbnails / decoding on all cores"),
                                    cold.sharpMs, floor, 1.2);
             }
-            if (set.preview == SyntheticLibrary::Preview::None) {
+            if (!previews) {
                 // The same screen made as before embedded previews were read, for comparison.
-                QDir(cacheFolder).removeRecursively();
                 const std::unique_ptr<browser::ThumbnailLoader> loader =
                     decodingLoader(QThread::idealThreadCount());
-                const FirstScreen before = firstScreen(controller, source, loader.get());
+                const FirstScreen before =
+                    coldFirstScreen(controller, source, cacheFolder, slowRuns, loader.get());
                 BenchReport::ratio(QStringLiteral("  cold / decoding without looking for previews"),
                                    cold.sharpMs, before.sharpMs, 1.05);
             }
-            const FirstScreen warm = firstScreen(controller, source);
+            FirstScreen warm = firstScreen(controller, source);
+            std::vector<double> warmTimes{warm.sharpMs};
+            for (int run = 1; run < runs; ++run)
+                warmTimes.push_back(firstScreen(controller, source).sharpMs);
+            warm.sharpMs = BenchReport::median(warmTimes);
             BenchReport::figure(QStringLiteral("first screen, warm cache, %1 (%2 from cache)")
                                     .arg(label)
                                     .arg(warm.fromStore),
                                 warm.sharpMs, QStringLiteral("ms"));
-            BenchReport::ratio(QStringLiteral("  warm / cold, %1").arg(label), warm.sharpMs,
-                               cold.sharpMs, 0.5);
+            // The cache pays off where the cold screen decoded photos. Where every cell showed
+            // its embedded preview, nothing was decoded or stored, and the warm screen reads the
+            // previews again: it must only be no slower.
+            const bool decodedCold = cold.standIns > 0 || !previews;
+            BenchReport::ratio(
+                QStringLiteral("  warm / cold, %1%2")
+                    .arg(label, decodedCold ? QString() : QStringLiteral(" (none decoded)")),
+                warm.sharpMs, cold.sharpMs, decodedCold ? 0.5 : 1.0);
         }
     }
 

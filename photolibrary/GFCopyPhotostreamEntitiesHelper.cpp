@@ -21,21 +21,34 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace photolibrary {
 
 namespace {
 
-// Feed work runs at background priority, one photo at a time: at most one decoded photo and one
-// thumbnail are in memory.
+// Feeds are written one after the other, each by one thread of this pool.
 QThreadPool &feedPool()
 {
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool; // lives until the process ends
         p->setMaxThreadCount(1);
-        p->setThreadPriority(QThread::LowPriority);
+        return p;
+    }();
+    return *pool;
+}
+
+// The photos of a feed are made two at a time, on this pool's threads, while the feed's own
+// thread waits: two bound the memory (a photo without a usable preview is decoded) and use a
+// second core.
+QThreadPool &feedPhotoPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool; // lives until the process ends
+        p->setMaxThreadCount(2);
         return p;
     }();
     return *pool;
@@ -116,6 +129,28 @@ bool swapIntoPlace(const QString &staging, const QString &folder, QString *error
     return false;
 }
 
+// Writes the feed file of the photo at `position` into `staging`; an unreadable photo leaves its
+// position empty.
+void writeFeedPhoto(const QByteArray &staging, long nameMax, qsizetype position,
+                    const PSPhotostreamEntity &photo)
+{
+    const QImage thumbnail = photo.makeThumbnail();
+    if (thumbnail.isNull())
+        return;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(100);
+    writer.write(thumbnail);
+    const QByteArray path =
+        staging + '/' + feedFileName(position, QFileInfo(photo.path()).fileName(), nameMax);
+    QString error;
+    if (!writeFile(path, bytes, &error))
+        log(QStringLiteral("Could not write the widget feed file '%1': %2")
+                .arg(platform::decodeFileName(path), error));
+}
+
 void writeFeed(const QString &folder, const QList<PSPhotostreamEntity::Pointer> &newest)
 {
     if (folder.isEmpty())
@@ -148,24 +183,11 @@ void writeFeed(const QString &folder, const QList<PSPhotostreamEntity::Pointer> 
     }
     chmod(staging.constData(), 0755);
     const long nameMax = pathconf(staging.constData(), _PC_NAME_MAX);
-    for (qsizetype position = 0; position < newest.size(); ++position) {
-        const PSPhotostreamEntity::Pointer &photo = newest.at(position);
-        const QImage thumbnail = photo->makeThumbnail();
-        if (thumbnail.isNull())
-            continue; // an unreadable photo leaves its position empty
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(100);
-        writer.write(thumbnail);
-        const QByteArray path =
-            staging + '/' + feedFileName(position, QFileInfo(photo->path()).fileName(), nameMax);
-        QString error;
-        if (!writeFile(path, bytes, &error))
-            log(QStringLiteral("Could not write the widget feed file '%1': %2")
-                    .arg(platform::decodeFileName(path), error));
-    }
+    std::vector<qsizetype> positions(size_t(newest.size()));
+    std::iota(positions.begin(), positions.end(), 0);
+    QtConcurrent::blockingMap(&feedPhotoPool(), positions, [&](qsizetype position) {
+        writeFeedPhoto(staging, nameMax, position, *newest.at(position));
+    });
     QString error;
     if (!swapIntoPlace(QFile::decodeName(staging), folder, &error))
         log(QStringLiteral("The widget feed could not be put in place at '%1': %2")

@@ -40,6 +40,7 @@ PSImageBrowserView::PSImageBrowserView(QWidget *parent, UserDefaultsController *
     , m_loader(loader ? loader : new ThumbnailLoader(this))
     , m_model(new PSImageBrowserModel(this, m_cache))
     , m_itemDelegate(new PSImageBrowserItemDelegate(this))
+    , m_cellUpdates([this] { updateChangedCells(); })
 {
     m_model->setParent(this);
     setModel(m_model);
@@ -108,6 +109,7 @@ PSImageBrowserDataSource *PSImageBrowserView::dataSource() const
 void PSImageBrowserView::reloadData()
 {
     m_requestedRows.clear();
+    m_changedRows.clear(); // the reset repaints every cell
     m_model->reloadData();
 }
 
@@ -367,8 +369,21 @@ void PSImageBrowserView::thumbnailChanged(const QString &path)
 {
     for (const auto &[row, requestedPath] : m_requestedRows) {
         if (requestedPath == path)
-            m_model->thumbnailChanged(row);
+            m_changedRows.push_back(row);
     }
+    m_cellUpdates.request();
+    if (!m_loader->firstStagesPending())
+        m_cellUpdates.flush();
+}
+
+void PSImageBrowserView::updateChangedCells()
+{
+    std::sort(m_changedRows.begin(), m_changedRows.end());
+    m_changedRows.erase(std::unique(m_changedRows.begin(), m_changedRows.end()),
+                        m_changedRows.end());
+    for (const int row : m_changedRows)
+        m_model->thumbnailChanged(row);
+    m_changedRows.clear();
 }
 
 void PSImageBrowserView::resizeEvent(QResizeEvent *event)

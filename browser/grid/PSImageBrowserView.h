@@ -4,6 +4,7 @@
 #include "browser/thumbnails/FreedesktopThumbnailStore.h"
 #include "browser/thumbnails/ThumbnailCache.h"
 #include "browser/thumbnails/ThumbnailLoader.h"
+#include "toolkit/FrameCoalescer.h"
 
 #include <QListView>
 #include <QPointer>
@@ -146,8 +147,10 @@ private:
     void scheduleThumbnailRequests();
     void thumbnailLoaded(const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
                          const QImage &image);
-    // Repaints the cells in sight that show the photo at `path`.
+    // Repaints the cells in sight that show the photo at `path`: at once when it is the last
+    // first picture on its way, else with the others that arrive within the same frame.
     void thumbnailChanged(const QString &path);
+    void updateChangedCells();
 
     QPointer<UserDefaultsController> m_defaults;
     ThumbnailCache m_cache;
@@ -158,6 +161,11 @@ private:
     QTimer m_requestTimer;
     // The rows whose thumbnails were last asked for, with their paths.
     std::vector<std::pair<int, QString>> m_requestedRows;
+    // Rows whose thumbnails arrived since the cells were last updated. A burst of thumbnails
+    // costs one paint per frame instead of one per thumbnail, which leaves the cores to the
+    // workers making the rest.
+    std::vector<int> m_changedRows;
+    toolkit::FrameCoalescer m_cellUpdates;
     qint32 m_previewSize = 0;
     float m_zoomValue = 0.35f;
     int m_cellsStyleMask = CellsStyleShadowed;

@@ -5,7 +5,6 @@
 #include "browser/bus/EventCode.h"
 #include "browser/bus/TimerScheduler.h"
 #include "browser/grid/PSImageBrowserView.h"
-#include "browser/mainwindow/FrameCoalescer.h"
 #include "browser/mainwindow/GridViewState.h"
 #include "browser/mainwindow/MainWindowView.h"
 #include "browser/mainwindow/NewPhotoAnnouncer.h"
@@ -31,6 +30,7 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/SharingItem.h"
 #include "platform/SystemLog.h"
+#include "toolkit/FrameCoalescer.h"
 #include "toolkit/TitleBarView.h"
 
 #include <QAbstractButton>
@@ -112,8 +112,8 @@ MainWindowController::MainWindowController(const Services &services, QObject *pa
     , m_actor(&services.center)
     , m_window(std::make_unique<GFAppWindow>(nullptr, &services.center))
     , m_view(new MainWindowView(services.defaultsController, services.center))
-    , m_reload(std::make_unique<FrameCoalescer>([this] { reloadBrowser(); }))
-    , m_progressUpdate(std::make_unique<FrameCoalescer>([this] {
+    , m_reload(std::make_unique<toolkit::FrameCoalescer>([this] { reloadBrowser(); }))
+    , m_progressUpdate(std::make_unique<toolkit::FrameCoalescer>([this] {
         if (m_scanProgress)
             m_scanProgress->setLoadedOfItems(m_progress.first, m_progress.second);
     }))

@@ -29,6 +29,9 @@ class SharingItem;
 class SharingServiceRegistry;
 class Workspace;
 } // namespace platform
+namespace toolkit {
+class FrameCoalescer;
+} // namespace toolkit
 
 namespace browser {
 
@@ -43,7 +46,6 @@ class PreviewControlsFader;
 class PreviewPhotoPresenter;
 class QRVTheDarkSide;
 class ShareMenu;
-class FrameCoalescer;
 class ScanProgressViewController;
 class UserDefaults;
 class UserDefaultsController;
@@ -241,8 +243,8 @@ private:
     NotificationBasedActor m_actor;
     std::unique_ptr<GFAppWindow> m_window;
     MainWindowView *m_view;
-    std::unique_ptr<FrameCoalescer> m_reload;
-    std::unique_ptr<FrameCoalescer> m_progressUpdate;
+    std::unique_ptr<toolkit::FrameCoalescer> m_reload;
+    std::unique_ptr<toolkit::FrameCoalescer> m_progressUpdate;
     std::pair<int, int> m_progress{0, 0}; // processed, total
     LibraryPaging m_paging;
     photolibrary::PSPhotostreamEntity::Pointer m_showMoreEntity;

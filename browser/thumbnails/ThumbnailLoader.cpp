@@ -23,6 +23,8 @@ struct ThumbnailLoader::Shared
     std::deque<Request> sharp;
     // A path runs twice for a moment: its sharp stage may start before its stand-in is delivered.
     std::multiset<QString> running;
+    // First stages taken by a worker and not yet delivered.
+    int firstStagesRunning = 0;
     int activeWorkers = 0;
     bool stopping = false;
 };
@@ -104,6 +106,12 @@ int ThumbnailLoader::pendingCount() const
     return int(m_shared->waiting.size() + m_shared->sharp.size() + m_shared->running.size());
 }
 
+bool ThumbnailLoader::firstStagesPending() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return !m_shared->waiting.empty() || m_shared->firstStagesRunning > 0;
+}
+
 void ThumbnailLoader::startWorkers()
 {
     int toStart = 0;
@@ -137,6 +145,8 @@ void ThumbnailLoader::startWorkers()
                     request = queue.front();
                     queue.pop_front();
                     shared->running.insert(request.path);
+                    if (request.stage == Stage::First)
+                        ++shared->firstStagesRunning;
                 }
                 const Produced produced = shared->producer(request);
                 if (!produced.final && request.stage == Stage::First) {
@@ -164,6 +174,8 @@ void ThumbnailLoader::deliver(const Request &request, const Produced &produced)
         if (const auto running = m_shared->running.find(request.path);
             running != m_shared->running.end())
             m_shared->running.erase(running);
+        if (request.stage == Stage::First)
+            --m_shared->firstStagesRunning;
     }
     if (!produced.final && request.stage == Stage::First) {
         ++m_standIns;

@@ -65,6 +65,9 @@ public:
     int waitingCount() const;
     // Requests waiting or being made.
     int pendingCount() const;
+    // Whether a first stage is still waiting, being made or not yet reported: while one is, more
+    // first pictures of the screen are on their way.
+    bool firstStagesPending() const;
     // Thumbnails made so far (stand-ins not counted), how many of them came from the thumbnail
     // cache, and the stand-ins reported.
     qint64 producedCount() const { return m_produced; }

@@ -14,9 +14,16 @@ ThumbnailProducer::ThumbnailProducer(std::optional<FreedesktopThumbnailStore> st
     : m_store(std::move(store))
 {
     if (m_store) {
-        m_writer = std::make_shared<QThreadPool>();
+        // Writes queued when the last copy goes are dropped rather than waited for: the files
+        // are a cache, and quitting must not wait for them.
+        m_writer = std::shared_ptr<QThreadPool>(new QThreadPool, [](QThreadPool *pool) {
+            pool->clear();
+            delete pool;
+        });
         m_writer->setMaxThreadCount(1);
-        m_writer->setThreadPriority(QThread::LowPriority);
+        // Storing runs only on a core nothing else wants: the thumbnails still to be made come
+        // first. (The lower of Qt's ordinary priorities changes nothing on Linux.)
+        m_writer->setThreadPriority(QThread::IdlePriority);
     }
 }
 

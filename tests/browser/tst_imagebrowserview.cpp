@@ -10,11 +10,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QTest>
 
 #include <memory>
@@ -45,11 +51,12 @@ private slots:
     void delegateHearsClicksAndSelection();
     void rightClickKeepsTheSelection();
     void onlyVisibleThumbnailsAreRequested();
+    void aBurstOfThumbnailsIsPaintedOncePerFrame();
     void undecodablePhotoBecomesAPlaceholder();
     void metaEntryShowsItsOwnImage();
 
 private:
-    void makeView(int width = 800, int height = 600);
+    void makeView(int width = 800, int height = 600, ThumbnailLoader *loader = nullptr);
     QString writePhoto(int index, const QSize &size = QSize(320, 240));
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -88,9 +95,9 @@ void TestImageBrowserView::cleanup()
     qunsetenv("XDG_CACHE_HOME");
 }
 
-void TestImageBrowserView::makeView(int width, int height)
+void TestImageBrowserView::makeView(int width, int height, ThumbnailLoader *loader)
 {
-    m_view = std::make_unique<PSImageBrowserView>(nullptr, m_controller.get());
+    m_view = std::make_unique<PSImageBrowserView>(nullptr, m_controller.get(), loader);
     m_view->resize(width, height);
     m_view->setDataSource(&m_source);
     m_view->setDelegate(&m_delegate);
@@ -384,6 +391,94 @@ void TestImageBrowserView::onlyVisibleThumbnailsAreRequested()
                  qPrintable(arguments.at(0).toString()));
     QCOMPARE(loaded.size(), int(top.size() + bottom.size()));
     QCOMPARE(m_source.countQueries, 1);
+}
+
+namespace {
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+void TestImageBrowserView::aBurstOfThumbnailsIsPaintedOncePerFrame()
+{
+    // Thumbnails held back until the test lets them go, then made in 2 ms each, as embedded
+    // previews are read: they arrive one by one, with the event loop idle between them.
+    QSemaphore gate;
+    ThumbnailLoader loader(
+        [&gate](const ThumbnailLoader::Request &) {
+            gate.acquire();
+            QThread::msleep(2);
+            QImage image(128, 96, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            return ThumbnailLoader::Produced{image, false};
+        },
+        2);
+    // Whatever happens, the view goes before the loader, and no worker is left waiting.
+    const auto release = qScopeGuard([&] {
+        m_view.reset();
+        gate.release(1000000);
+    });
+    for (int i = 0; i < 200; ++i)
+        m_source.items << FakeImageBrowserDataSource::photo(
+            m_dir->filePath(QStringLiteral("p%1.jpg").arg(i)));
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 0);
+    makeView(800, 600, &loader);
+    QTRY_VERIFY(loader.waitingCount() > 0);
+    const auto [begin, end] = m_view->visibleItemRange();
+    QVERIFY(end - begin >= 30);
+
+    // When the last first picture arrives, every cell in sight is told at once, without waiting
+    // for the next frame.
+    std::set<int> changedRows;
+    connect(m_view->model(), &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex &from, const QModelIndex &to) {
+                for (int row = from.row(); row <= to.row(); ++row)
+                    changedRows.insert(row);
+            });
+    // The event loop runs as the program's does, painting whenever it is idle between two
+    // thumbnails.
+    QEventLoop loop;
+    bool lastShownAtOnce = false;
+    connect(&loader, &ThumbnailLoader::thumbnailLoaded, &loop, [&] {
+        if (loader.firstStagesPending())
+            return;
+        lastShownAtOnce = int(changedRows.size()) == end - begin;
+        // The last paint comes on the next turn of the event loop.
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    PaintCounter counter;
+    m_view->viewport()->installEventFilter(&counter);
+    QElapsedTimer burst;
+    burst.start();
+    gate.release(1000000);
+    loop.exec();
+    QCOMPARE(loader.producedCount(), qint64(end - begin));
+    QVERIFY(lastShownAtOnce);
+    QVERIFY(counter.paints > 0);
+    // One paint per frame at most (and the last one), not one per thumbnail.
+    const qint64 frames = burst.elapsed() / toolkit::FrameCoalescer::frameMilliseconds();
+    QVERIFY2(counter.paints <= frames + 2,
+             qPrintable(QStringLiteral("%1 paints in %2 frames for %3 thumbnails")
+                            .arg(counter.paints)
+                            .arg(frames)
+                            .arg(end - begin)));
+    for (int row = begin; row < end; ++row)
+        QCOMPARE(m_view->model()->index(row, 0).data(PSImageBrowserModel::CellStateRole).toInt(),
+                 int(PSImageBrowserCell::Ready));
 }
 
 void TestImageBrowserView::undecodablePhotoBecomesAPlaceholder()

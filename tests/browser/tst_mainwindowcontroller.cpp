@@ -6,7 +6,6 @@
 #include "browser/bus/NotificationBasedActor.h"
 #include "browser/bus/NotificationCenter.h"
 #include "browser/grid/PSImageBrowserView.h"
-#include "browser/mainwindow/FrameCoalescer.h"
 #include "browser/mainwindow/LibraryPaging.h"
 #include "browser/mainwindow/MainWindowController.h"
 #include "browser/mainwindow/MainWindowView.h"
@@ -26,6 +25,7 @@
 #include "common/TestDatabase.h"
 #include "persistence/SQLiteInstanceManager.h"
 #include "photolibrary/PSPhotostreamAccess.h"
+#include "toolkit/FrameCoalescer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -281,7 +281,7 @@ void TestMainWindowController::itemCounts()
 void TestMainWindowController::reloadsAreCoalesced()
 {
     int runs = 0;
-    FrameCoalescer coalescer([&runs] { ++runs; });
+    toolkit::FrameCoalescer coalescer([&runs] { ++runs; });
     for (int i = 0; i < 10000; ++i)
         coalescer.request();
     QVERIFY(coalescer.isPending());

@@ -1,8 +1,8 @@
-#include "browser/mainwindow/FrameCoalescer.h"
+#include "toolkit/FrameCoalescer.h"
 
 #include <algorithm>
 
-namespace browser {
+namespace toolkit {
 
 FrameCoalescer::FrameCoalescer(std::function<void()> action, QObject *parent)
     : QObject(parent)
@@ -36,4 +36,4 @@ void FrameCoalescer::run()
     m_action();
 }
 
-} // namespace browser
+} // namespace toolkit

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace browser {
+namespace toolkit {
 
 // Runs an action at most once per event-loop turn and per frame however often it is asked for:
 // a first scan reports every stored photo, and redoing the grid (or the progress text) for each
@@ -33,4 +33,4 @@ private:
     QElapsedTimer m_sinceLastRun;
 };
 
-} // namespace browser
+} // namespace toolkit
