@@ -294,6 +294,11 @@ void AgentDelegate::terminateWhenDone()
     m_ending = true;
     // The feed, if still being written, finishes.
     m_feedWritten.waitForFinished();
+    // The application search reported already, but its thread may still hold the delegate it
+    // reported to. Were that the last hold, the delegate would end on the search's thread and
+    // wait there for that very thread: the program ends only once the thread has let go.
+    if (m_query)
+        m_query->wait();
     // Folders that appeared during the run are watched from now on, so a photo written into one
     // later starts the next run.
     if (!GFLaunchAgentHelper::updateWatchPaths())

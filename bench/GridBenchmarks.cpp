@@ -117,6 +117,8 @@ struct FirstScreen
 };
 
 // The time from showing a fresh grid (empty memory caches) to its first screen of thumbnails.
+// Without a loader of its own, the grid has the program's, and every thumbnail it made is in
+// the desktop's cache before it goes, as it would be while a person looks at the screen.
 FirstScreen firstScreen(browser::UserDefaultsController &controller, ListDataSource &source,
                         browser::ThumbnailLoader *loader = nullptr)
 {
@@ -124,6 +126,13 @@ FirstScreen firstScreen(browser::UserDefaultsController &controller, ListDataSou
     FirstScreen result;
     QElapsedTimer timer;
     timer.start();
+    std::shared_ptr<browser::ThumbnailProducer> producer;
+    std::unique_ptr<browser::ThumbnailLoader> programLoader;
+    if (!loader) {
+        producer = std::make_shared<browser::ThumbnailProducer>(FreedesktopThumbnailStore());
+        programLoader = std::make_unique<browser::ThumbnailLoader>(producer);
+        loader = programLoader.get();
+    }
     std::unique_ptr<PSImageBrowserView> view = makeGrid(controller, source, loader);
     view->show();
     waitUntilSettled(*view);
@@ -136,6 +145,8 @@ FirstScreen firstScreen(browser::UserDefaultsController &controller, ListDataSou
     result.sizeClass = view->thumbnailSizeClass();
     result.fromStore = view->thumbnailLoader().fromStoreCount();
     result.standIns = view->thumbnailLoader().standInCount();
+    if (producer)
+        producer->waitUntilStored();
     return result;
 }
 
@@ -297,6 +308,12 @@ void GridBenchmarks::run(const QString &folder, int items)
             const bool previews = set.preview == SyntheticLibrary::Preview::Embedded;
             const int runs = previews ? quickRuns : slowRuns;
             const FirstScreen cold = coldFirstScreen(controller, source, cacheFolder, runs);
+            // The same screen again over the cache the cold screens filled.
+            FirstScreen warm = firstScreen(controller, source);
+            std::vector<double> warmTimes{warm.sharpMs};
+            for (int run = 1; run < runs; ++run)
+                warmTimes.push_back(firstScreen(controller, source).sharpMs);
+            warm.sharpMs = BenchReport::median(warmTimes);
             BenchReport::figure(QStringLiteral("first screen, cold cache, %1 (%2 cells)")
                                     .arg(label)
                                     .arg(cold.visiblePaths.size()),
@@ -338,11 +355,6 @@ void GridBenchmarks::run(const QString &folder, int items)
                 BenchReport::ratio(QStringLiteral("  cold / decoding without looking for previews"),
                                    cold.sharpMs, before.sharpMs, 1.05);
             }
-            FirstScreen warm = firstScreen(controller, source);
-            std::vector<double> warmTimes{warm.sharpMs};
-            for (int run = 1; run < runs; ++run)
-                warmTimes.push_back(firstScreen(controller, source).sharpMs);
-            warm.sharpMs = BenchReport::median(warmTimes);
             BenchReport::figure(QStringLiteral("first screen, warm cache, %1 (%2 from cache)")
                                     .arg(label)
                                     .arg(warm.fromStore),

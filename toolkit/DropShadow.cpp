@@ -1,6 +1,7 @@
 #include "toolkit/DropShadow.h"
 
 #include <QCache>
+#include <QHashFunctions>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -50,10 +51,28 @@ void boxBlur(QImage &mask, int boxRadius)
     }
 }
 
-QCache<QString, QImage> &maskCache()
+// What a tinted shadow image depends on.
+struct ShadowKey
+{
+    QSize size;
+    qreal radius;
+    int shape;
+    qreal outlineWidth;
+    QRgb color;
+
+    bool operator==(const ShadowKey &other) const = default;
+};
+
+size_t qHash(const ShadowKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.radius, key.shape,
+                      key.outlineWidth, key.color);
+}
+
+QCache<ShadowKey, QImage> &maskCache()
 {
     // A few hundred kilobytes: the grid shows only a handful of distinct cell sizes at a time.
-    static QCache<QString, QImage> cache(4 * 1024 * 1024);
+    static QCache<ShadowKey, QImage> cache(4 * 1024 * 1024);
     return cache;
 }
 
@@ -99,13 +118,7 @@ void DropShadow::paint(QPainter &painter, const QRectF &rect, const QColor &colo
         return;
     const QSize size = rect.size().toSize();
     const int margin = marginForRadius(radius);
-    const QString key = QStringLiteral("%1x%2/%3/%4/%5/%6")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(radius)
-                            .arg(int(shape))
-                            .arg(outlineWidth)
-                            .arg(color.rgba(), 0, 16);
+    const ShadowKey key{size, radius, int(shape), outlineWidth, color.rgba()};
     QImage *tinted = maskCache().object(key);
     if (!tinted) {
         const QImage mask = blurredMask(size, radius, shape, outlineWidth, margin);
@@ -120,7 +133,10 @@ void DropShadow::paint(QPainter &painter, const QRectF &rect, const QColor &colo
         if (!maskCache().insert(key, image.release(), cost))
             return; // larger than the whole cache: not drawn rather than leaked
     }
-    painter.drawImage(rect.topLeft() + offset - QPointF(margin, margin), *tinted);
+    // On whole pixels: a copy of the shadow, where a fraction of a pixel would have it resampled
+    // on every paint (and a soft shadow shows no half pixel).
+    const QPointF topLeft = rect.topLeft() + offset - QPointF(margin, margin);
+    painter.drawImage(QPoint(qRound(topLeft.x()), qRound(topLeft.y())), *tinted);
 }
 
 } // namespace toolkit

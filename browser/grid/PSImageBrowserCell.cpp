@@ -54,6 +54,13 @@ QRectF PSImageBrowserCell::unroundedImageFrame() const
     return fitted(size, box);
 }
 
+QSize PSImageBrowserCell::imagePixelSize(qreal side, const QSizeF &imageSize,
+                                         qreal devicePixelRatio)
+{
+    const PSImageBrowserCell cell(QRectF(0, 0, side, side), imageSize, Ready, false, false, false);
+    return (cell.imageFrame().size() * devicePixelRatio).toSize();
+}
+
 QRectF PSImageBrowserCell::selectionFrame() const
 {
     return unroundedImageFrame().adjusted(-4, -4, 4, 4);
@@ -176,20 +183,19 @@ void PSImageBrowserCell::drawImage(QPainter &painter, const Appearance &appearan
 {
     const QRectF image = imageFrame();
     const bool dark = appearance.dark || appearance.fullScreen;
-    if (m_state == Ready && !m_pixmap.isNull()) {
-        painter.drawPixmap(image, m_pixmap, QRectF(QPointF(0, 0), m_pixmap.size()));
+    if (m_state == Ready && !m_image.isNull()) {
+        painter.drawImage(image, m_image, QRectF(m_image.rect()));
+        return;
+    }
+    if (m_state != Invalid) {
+        // Still loading: a quiet tile where the photo will be (the frame lies on whole pixels,
+        // so a plain fill draws it).
+        painter.fillRect(image, dark ? QColor(255, 255, 255, 18) : QColor(0, 0, 0, 14));
         return;
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    if (m_state != Invalid) {
-        // Still loading: a quiet tile where the photo will be.
-        painter.setBrush(dark ? QColor(255, 255, 255, 18) : QColor(0, 0, 0, 14));
-        painter.drawRect(image);
-        painter.restore();
-        return;
-    }
     // A photo that cannot be shown: a tile with a crossed-out landscape.
     painter.setBrush(dark ? QColor(58, 58, 60) : QColor(226, 226, 228));
     painter.drawRect(image);

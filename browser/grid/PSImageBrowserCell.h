@@ -2,7 +2,7 @@
 
 #include "browser/grid/PSImageBrowserCellLayer.h"
 
-#include <QPixmap>
+#include <QImage>
 #include <QRectF>
 #include <QSizeF>
 
@@ -44,13 +44,13 @@ public:
     };
 
     PSImageBrowserCell() = default;
-    // `imageSize` gives the photo's proportions (empty while unknown); the pixmap drawn is set
+    // `imageSize` gives the photo's proportions (empty while unknown); the image drawn is set
     // apart, once the image frame is known.
     PSImageBrowserCell(const QRectF &frame, const QSizeF &imageSize, State state, bool selected,
                        bool isMetaEntity, bool hasPathhash);
 
-    // The photo, already scaled to `imageFrame` (in device pixels).
-    void setPixmap(const QPixmap &pixmap) { m_pixmap = pixmap; }
+    // The photo, already scaled to `imageFrame` (in device pixels): drawn pixel for pixel.
+    void setImage(const QImage &image) { m_image = image; }
 
     // The selection colour: (73, 157, 227).
     static QColor selectionColor();
@@ -68,6 +68,8 @@ public:
     // The photo's rectangle before rounding.
     QRectF unroundedImageFrame() const;
     QRectF imageFrame() const { return roundedRectValues(unroundedImageFrame()); }
+    // The device pixels of `imageFrame` in a square cell of `side` for an image of `imageSize`.
+    static QSize imagePixelSize(qreal side, const QSizeF &imageSize, qreal devicePixelRatio);
     QRectF selectionFrame() const;
     // Origin rounded down and size rounded up to whole pixels, each in single precision.
     static QRectF roundedRectValues(const QRectF &rect);
@@ -89,7 +91,7 @@ private:
 
     QRectF m_frame;
     QSizeF m_imageSize;
-    QPixmap m_pixmap;
+    QImage m_image;
     State m_state = NoImage;
     bool m_selected = false;
     bool m_isMetaEntity = false;

@@ -13,10 +13,12 @@ namespace browser {
 
 namespace {
 
-QPixmap scaledPixmap(const QString &path, const QImage &image, const QSize &pixels)
+// `image` at `pixels`. The loader delivers thumbnails at the size their cells draw, so this is
+// `image` itself; only an image made for another cell size or screen is scaled, once, and kept.
+QImage imageAtPixels(const QString &path, const QImage &image, const QSize &pixels)
 {
-    if (image.isNull() || pixels.isEmpty())
-        return {};
+    if (image.isNull() || pixels.isEmpty() || image.size() == pixels)
+        return image;
     const QString key = QStringLiteral("glimmerfold-cell/%1x%2/%3/%4")
                             .arg(pixels.width())
                             .arg(pixels.height())
@@ -24,11 +26,10 @@ QPixmap scaledPixmap(const QString &path, const QImage &image, const QSize &pixe
                             .arg(path);
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
-        return pixmap;
-    pixmap =
-        QPixmap::fromImage(image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
+        return pixmap.toImage();
+    const QImage scaled = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPixmapCache::insert(key, QPixmap::fromImage(scaled));
+    return scaled;
 }
 
 } // namespace
@@ -60,10 +61,10 @@ void PSImageBrowserItemDelegate::paint(QPainter *painter, const QStyleOptionView
                             option.state.testFlag(QStyle::State_Selected), entity->isMetaEntity(),
                             !entity->pathhash().isEmpty());
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    // The loader delivers thumbnails at these pixels already; only an image made for another
+    // cell size or screen is scaled here.
     const QSize pixels = (cell.imageFrame().size() * ratio).toSize();
-    QPixmap pixmap = scaledPixmap(entity->path(), image, pixels);
-    pixmap.setDevicePixelRatio(ratio);
-    cell.setPixmap(pixmap);
+    cell.setImage(imageAtPixels(entity->path(), image, pixels));
 
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);

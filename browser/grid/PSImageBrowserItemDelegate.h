@@ -7,8 +7,9 @@ namespace browser {
 class PSImageBrowserView;
 
 // Paints the grid's items: builds a `PSImageBrowserCell` for each item from the item's state and
-// lets it draw. Photos are drawn from pixmaps scaled once to their cell and kept in the process's
-// pixmap cache, so scrolling redraws without rescaling. Main thread only.
+// lets it draw. Thumbnails arrive at the pixels their cells draw and are copied to the screen as
+// they are; one made for another size is scaled once and kept in the process's pixmap cache, so
+// scrolling redraws without rescaling. Main thread only.
 class PSImageBrowserItemDelegate : public QAbstractItemDelegate
 {
     Q_OBJECT

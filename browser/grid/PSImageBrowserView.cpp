@@ -45,7 +45,11 @@ PSImageBrowserView::PSImageBrowserView(QWidget *parent, UserDefaultsController *
     m_model->setParent(this);
     setModel(m_model);
     setItemDelegate(m_itemDelegate);
-    setViewMode(QListView::IconMode);
+    // Rows of cells that wrap, laid out as a list: a list places items of one size with simple
+    // arithmetic, where the icon layout files every item in a spatial tree before the first
+    // paint (milliseconds per ten thousand photos).
+    setViewMode(QListView::ListMode);
+    setFlow(QListView::LeftToRight);
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
     setWrapping(true);
@@ -66,7 +70,9 @@ PSImageBrowserView::PSImageBrowserView(QWidget *parent, UserDefaultsController *
     connect(&m_requestTimer, &QTimer::timeout, this, &PSImageBrowserView::requestVisibleThumbnails);
     connect(m_loader, &ThumbnailLoader::thumbnailLoaded, this,
             [this](const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
-                   const QImage &image, bool) { thumbnailLoaded(path, sizeClass, image); });
+                   const QImage &image, bool, const QSize &thumbnailSize) {
+                thumbnailLoaded(path, sizeClass, image, thumbnailSize);
+            });
     connect(m_loader, &ThumbnailLoader::previewLoaded, this,
             [this](const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
                    const QImage &image, const QSize &thumbnailSize) {
@@ -331,6 +337,14 @@ void PSImageBrowserView::requestVisibleThumbnails()
     m_requestTimer.stop();
     const auto [begin, end] = visibleItemRange();
     const FreedesktopThumbnailStore::SizeClass sizeClass = thumbnailSizeClass();
+    // Thumbnails come scaled to the pixels their cells draw, so painting only copies them.
+    const auto displaySize = [side = qreal(cellSide()),
+                              ratio = devicePixelRatioF()](const QSize &thumbnailSize) {
+        return PSImageBrowserCell::imagePixelSize(side, QSizeF(thumbnailSize), ratio);
+    };
+    const auto madeForThisSize = [&displaySize](const ThumbnailCache::Entry &entry) {
+        return entry.failed || entry.image.size() == displaySize(entry.drawnSize);
+    };
     std::vector<ThumbnailLoader::Request> requests;
     m_requestedRows.clear();
     for (int row = begin; row < end; ++row) {
@@ -339,14 +353,16 @@ void PSImageBrowserView::requestVisibleThumbnails()
             continue;
         const QString path = entity->path();
         m_requestedRows.emplace_back(row, path);
-        if (m_cache.satisfies(path, sizeClass))
+        // A thumbnail of the class but made for another cell size (one class serves two sizes on
+        // a dense screen) is asked for again; the desktop's cache answers at once.
+        const ThumbnailCache::Entry *entry = m_cache.find(path);
+        if (m_cache.satisfies(path, sizeClass) && madeForThisSize(*entry))
             continue;
         // A cell that shows a stand-in of this size waits only for its sharp thumbnail.
-        const ThumbnailCache::Entry *entry = m_cache.find(path);
         const bool standIn = entry && !entry->final && entry->sizeClass == sizeClass;
-        requests.push_back(
-            {path, sizeClass,
-             standIn ? ThumbnailLoader::Stage::Sharp : ThumbnailLoader::Stage::First});
+        requests.push_back({path, sizeClass,
+                            standIn ? ThumbnailLoader::Stage::Sharp : ThumbnailLoader::Stage::First,
+                            displaySize});
     }
     m_loader->setWanted(requests);
     emit thumbnailsRequested(int(requests.size()));
@@ -354,14 +370,19 @@ void PSImageBrowserView::requestVisibleThumbnails()
 
 void PSImageBrowserView::thumbnailLoaded(const QString &path,
                                          FreedesktopThumbnailStore::SizeClass sizeClass,
-                                         const QImage &image)
+                                         const QImage &image, const QSize &thumbnailSize)
 {
-    // A smaller thumbnail never replaces a larger one that arrived first.
-    const ThumbnailCache::Entry *existing = m_cache.find(path);
-    if (existing && existing->final && !existing->failed && !image.isNull() &&
-        int(existing->sizeClass) > int(sizeClass))
-        return;
-    m_cache.insert(path, image, sizeClass);
+    // A thumbnail made for a cell size no longer shown (the zoom changed while it was made) never
+    // replaces one there already; it is asked for again, at this size.
+    if (!image.isNull() &&
+        image.size() != PSImageBrowserCell::imagePixelSize(cellSide(), QSizeF(thumbnailSize),
+                                                           devicePixelRatioF())) {
+        scheduleThumbnailRequests();
+        const ThumbnailCache::Entry *existing = m_cache.find(path);
+        if (existing && existing->final && !existing->failed)
+            return;
+    }
+    m_cache.insert(path, image, sizeClass, thumbnailSize);
     thumbnailChanged(path);
 }
 

@@ -146,7 +146,7 @@ private:
     void updateGridSize();
     void scheduleThumbnailRequests();
     void thumbnailLoaded(const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
-                         const QImage &image);
+                         const QImage &image, const QSize &thumbnailSize);
     // Repaints the cells in sight that show the photo at `path`: at once when it is the last
     // first picture on its way, else with the others that arrive within the same frame.
     void thumbnailChanged(const QString &path);

@@ -35,7 +35,8 @@ bool ThumbnailCache::satisfies(const QString &path,
 }
 
 void ThumbnailCache::insert(const QString &path, const QImage &image,
-                            FreedesktopThumbnailStore::SizeClass sizeClass)
+                            FreedesktopThumbnailStore::SizeClass sizeClass,
+                            const QSize &thumbnailSize)
 {
     if (image.isNull()) {
         insertFailure(path);
@@ -43,7 +44,10 @@ void ThumbnailCache::insert(const QString &path, const QImage &image,
     }
     const qint64 cost = costKilobytes(image);
     // The cache owns its entries from here on.
-    m_entries.insert(path, new Entry{image, sizeClass, false, true, image.size()}, qsizetype(cost));
+    m_entries.insert(path,
+                     new Entry{image, sizeClass, false, true,
+                               thumbnailSize.isValid() ? thumbnailSize : image.size()},
+                     qsizetype(cost));
 }
 
 void ThumbnailCache::insertStandIn(const QString &path, const QImage &image,

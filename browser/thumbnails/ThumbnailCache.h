@@ -40,8 +40,11 @@ public:
     // is not tried again until it is forgotten); a stand-in never is.
     bool satisfies(const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass) const;
 
+    // A final thumbnail of `sizeClass`, of `thumbnailSize` (invalid: the image's own) where the
+    // image was scaled for display.
     void insert(const QString &path, const QImage &image,
-                FreedesktopThumbnailStore::SizeClass sizeClass);
+                FreedesktopThumbnailStore::SizeClass sizeClass,
+                const QSize &thumbnailSize = QSize());
     // A stand-in for the thumbnail of `sizeClass`, drawn at `thumbnailSize`; ignored when a final
     // thumbnail of at least that class is there already.
     void insertStandIn(const QString &path, const QImage &image, const QSize &thumbnailSize,

@@ -31,13 +31,27 @@ struct ThumbnailLoader::Shared
 
 namespace {
 
-ThumbnailLoader::Producer storeProducer()
+// The thumbnail's own size recorded, and the image brought to the pixels it is drawn at.
+void prepareForDisplay(const ThumbnailLoader::Request &request, ThumbnailLoader::Produced &produced)
 {
-    auto producer = std::make_shared<ThumbnailProducer>(FreedesktopThumbnailStore());
-    return [producer](const ThumbnailLoader::Request &request) {
+    if (produced.image.isNull())
+        return;
+    if (!produced.thumbnailSize.isValid())
+        produced.thumbnailSize = produced.image.size();
+    if (!request.displaySize)
+        return;
+    const QSize pixels = request.displaySize(produced.thumbnailSize);
+    if (!pixels.isEmpty() && pixels != produced.image.size())
+        produced.image =
+            produced.image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+ThumbnailLoader::Producer inStages(std::shared_ptr<const ThumbnailProducer> producer)
+{
+    return [producer = std::move(producer)](const ThumbnailLoader::Request &request) {
         const ThumbnailProducer::Result result =
             request.stage == ThumbnailLoader::Stage::First
-                ? producer->produceFirst(request.path, request.sizeClass)
+                ? producer->produceFirst(request.path, request.sizeClass, request.displaySize)
                 : producer->produceSharp(request.path, request.sizeClass);
         return ThumbnailLoader::Produced{result.image, result.fromStore, result.final,
                                          result.thumbnailSize};
@@ -47,7 +61,12 @@ ThumbnailLoader::Producer storeProducer()
 } // namespace
 
 ThumbnailLoader::ThumbnailLoader(QObject *parent)
-    : ThumbnailLoader(storeProducer(), std::max(2, QThread::idealThreadCount()), parent)
+    : ThumbnailLoader(std::make_shared<ThumbnailProducer>(FreedesktopThumbnailStore()), parent)
+{}
+
+ThumbnailLoader::ThumbnailLoader(std::shared_ptr<const ThumbnailProducer> producer, QObject *parent)
+    : ThumbnailLoader(inStages(std::move(producer)), std::max(2, QThread::idealThreadCount()),
+                      parent)
 {}
 
 ThumbnailLoader::ThumbnailLoader(Producer producer, int threads, QObject *parent)
@@ -148,12 +167,14 @@ void ThumbnailLoader::startWorkers()
                     if (request.stage == Stage::First)
                         ++shared->firstStagesRunning;
                 }
-                const Produced produced = shared->producer(request);
+                Produced produced = shared->producer(request);
+                prepareForDisplay(request, produced);
                 if (!produced.final && request.stage == Stage::First) {
                     // The sharp stage waits behind the first stages.
                     const std::lock_guard lock(shared->mutex);
                     if (!shared->stopping)
-                        shared->sharp.push_back({request.path, request.sizeClass, Stage::Sharp});
+                        shared->sharp.push_back(
+                            {request.path, request.sizeClass, Stage::Sharp, request.displaySize});
                 }
                 QMetaObject::invokeMethod(
                     loader.data(),
@@ -181,14 +202,14 @@ void ThumbnailLoader::deliver(const Request &request, const Produced &produced)
         ++m_standIns;
         if (!produced.image.isNull())
             emit previewLoaded(request.path, request.sizeClass, produced.image,
-                               produced.thumbnailSize.isValid() ? produced.thumbnailSize
-                                                                : produced.image.size());
+                               produced.thumbnailSize);
         return;
     }
     ++m_produced;
     if (produced.fromStore)
         ++m_fromStore;
-    emit thumbnailLoaded(request.path, request.sizeClass, produced.image, produced.fromStore);
+    emit thumbnailLoaded(request.path, request.sizeClass, produced.image, produced.fromStore,
+                         produced.thumbnailSize);
 }
 
 } // namespace browser

@@ -14,6 +14,8 @@
 
 namespace browser {
 
+class ThumbnailProducer;
+
 // Makes thumbnails on worker threads, in the order the view wants them: the view hands over the
 // thumbnails of the items it shows now, and that list replaces whatever was still waiting, so
 // items that scrolled out of sight are never decoded and the visible ones always come first.
@@ -40,6 +42,10 @@ public:
             FreedesktopThumbnailStore::SizeClass::Normal;
         // Sharp: the stand-in is shown already, only the decoded thumbnail is wanted.
         Stage stage = Stage::First;
+        // The pixels a thumbnail of the given size is drawn at. When set, the image reported
+        // is scaled to them on the worker, so the interface thread only copies it to the
+        // screen.
+        std::function<QSize(const QSize &thumbnailSize)> displaySize = {};
     };
     struct Produced
     {
@@ -55,6 +61,9 @@ public:
 
     // Thumbnails from the desktop's thumbnail cache, or made and stored there, on every core.
     explicit ThumbnailLoader(QObject *parent = nullptr);
+    // Thumbnails made by `producer`, in its two stages, on every core.
+    explicit ThumbnailLoader(std::shared_ptr<const ThumbnailProducer> producer,
+                             QObject *parent = nullptr);
     ThumbnailLoader(Producer producer, int threads, QObject *parent = nullptr);
     ~ThumbnailLoader() override;
 
@@ -75,11 +84,12 @@ public:
     qint64 standInCount() const { return m_standIns; }
 
 signals:
-    // A thumbnail is ready; `image` is null when the file cannot be decoded.
+    // A thumbnail is ready; `image` is null when the file cannot be decoded. `thumbnailSize` is
+    // the thumbnail's own size, which `image` has unless it was scaled for display.
     void thumbnailLoaded(const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
-                         const QImage &image, bool fromStore);
-    // A stand-in for the thumbnail is ready, to be drawn at `thumbnailSize`; the thumbnail
-    // follows unless the request is dropped from the waiting list first.
+                         const QImage &image, bool fromStore, const QSize &thumbnailSize);
+    // A stand-in for the thumbnail is ready, to be drawn where a thumbnail of `thumbnailSize`
+    // would be; the thumbnail follows unless the request is dropped from the waiting list first.
     void previewLoaded(const QString &path, FreedesktopThumbnailStore::SizeClass sizeClass,
                        const QImage &image, const QSize &thumbnailSize);
 

@@ -70,7 +70,8 @@ ThumbnailProducer::produce(const QString &photoPath,
 
 ThumbnailProducer::Result
 ThumbnailProducer::produceFirst(const QString &photoPath,
-                                FreedesktopThumbnailStore::SizeClass sizeClass) const
+                                FreedesktopThumbnailStore::SizeClass sizeClass,
+                                const DisplaySize &displaySize) const
 {
     if (m_store) {
         QImage cached = m_store->read(photoPath, sizeClass);
@@ -92,10 +93,11 @@ ThumbnailProducer::produceFirst(const QString &photoPath,
     // encoding and a synced file per cell.
     if (!preview->isLargeEnough())
         return {preview->image, false, false, preview->drawnSize};
+    const QSize pixels = displaySize ? displaySize(preview->drawnSize) : preview->drawnSize;
     QImage image = preview->image;
-    if (image.size() != preview->drawnSize)
-        image = image.scaled(preview->drawnSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return {image, false, true, image.size()};
+    if (!pixels.isEmpty() && image.size() != pixels)
+        image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return {image, false, true, preview->drawnSize};
 }
 
 ThumbnailProducer::Result

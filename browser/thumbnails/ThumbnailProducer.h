@@ -6,6 +6,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,10 +45,15 @@ public:
 
     // The thumbnail, final, and stored by the time this returns.
     Result produce(const QString &photoPath, FreedesktopThumbnailStore::SizeClass sizeClass) const;
+    // The pixels a thumbnail of the given size is drawn at.
+    using DisplaySize = std::function<QSize(const QSize &thumbnailSize)>;
+
     // The thumbnail from the cache or the embedded preview; a stand-in when the preview is too
-    // small; decoded when the photo has no usable preview.
-    Result produceFirst(const QString &photoPath,
-                        FreedesktopThumbnailStore::SizeClass sizeClass) const;
+    // small; decoded when the photo has no usable preview. With `displaySize`, a thumbnail made
+    // from the preview is scaled once, straight to the pixels it is drawn at (its
+    // `thumbnailSize` stays the thumbnail's).
+    Result produceFirst(const QString &photoPath, FreedesktopThumbnailStore::SizeClass sizeClass,
+                        const DisplaySize &displaySize = {}) const;
     // The thumbnail decoded from the photo, never from a preview.
     Result produceSharp(const QString &photoPath,
                         FreedesktopThumbnailStore::SizeClass sizeClass) const;

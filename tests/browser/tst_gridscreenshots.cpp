@@ -292,14 +292,18 @@ void TestGridScreenshots::standInsAreReplacedInPlace()
     qInfo("saved %s", qPrintable(file));
     QVERIFY(!emptiedAgain);
 
-    // Every sharp thumbnail has the size its stand-in was drawn at and takes its place; the two
-    // pictures agree cell by cell (a stand-in turned the wrong way would not).
+    // Every sharp thumbnail has the size its stand-in was drawn for and takes its place; both come
+    // at the pixels of that place, so painting only copies them; the two pictures agree cell by
+    // cell (a stand-in turned the wrong way would not).
     const std::vector<QImage> sharp = imagesInSight();
     const QPoint offset = grid->viewport()->mapTo(&window, QPoint());
     for (int row = begin; row < end; ++row) {
         const size_t i = size_t(row - begin);
-        QCOMPARE(sharp[i].size(), sizes[i]);
-        QVERIFY(standIns[i].width() < sizes[i].width());
+        QCOMPARE(grid->model()->index(row, 0).data(PSImageBrowserModel::ThumbnailSizeRole).toSize(),
+                 sizes[i]);
+        const QSize pixels = (frames[i].size() * grid->devicePixelRatioF()).toSize();
+        QCOMPARE(sharp[i].size(), pixels);
+        QCOMPARE(standIns[i].size(), pixels);
         QVERIFY(sharp[i].cacheKey() != standIns[i].cacheKey());
         QCOMPARE(grid->imageFrameAtIndex(quint64(row)), frames[i]);
         // The part of the cell inside the window; a cell cut off at the bottom counts too.

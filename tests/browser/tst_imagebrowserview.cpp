@@ -19,9 +19,9 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QTest>
 
 #include <memory>
 #include <set>
@@ -52,6 +52,7 @@ private slots:
     void rightClickKeepsTheSelection();
     void onlyVisibleThumbnailsAreRequested();
     void aBurstOfThumbnailsIsPaintedOncePerFrame();
+    void thumbnailsComeAtThePixelsTheirCellsDraw();
     void undecodablePhotoBecomesAPlaceholder();
     void metaEntryShowsItsOwnImage();
 
@@ -479,6 +480,41 @@ void TestImageBrowserView::aBurstOfThumbnailsIsPaintedOncePerFrame()
     for (int row = begin; row < end; ++row)
         QCOMPARE(m_view->model()->index(row, 0).data(PSImageBrowserModel::CellStateRole).toInt(),
                  int(PSImageBrowserCell::Ready));
+}
+
+void TestImageBrowserView::thumbnailsComeAtThePixelsTheirCellsDraw()
+{
+    for (int i = 0; i < 12; ++i)
+        m_source.items << FakeImageBrowserDataSource::photo(
+            writePhoto(i, i % 3 == 0 ? QSize(240, 320) : QSize(320, 240)));
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 0);
+    makeView(900, 700);
+    // Every cell in sight holds its thumbnail at the pixels of the frame it is drawn in, so
+    // painting copies it as it is.
+    auto atCellPixels = [&] {
+        const auto [begin, end] = m_view->visibleItemRange();
+        for (int row = begin; row < end; ++row) {
+            const QModelIndex index = m_view->model()->index(row, 0);
+            const QImage image = index.data(PSImageBrowserModel::ThumbnailRole).value<QImage>();
+            const QSize pixels =
+                (m_view->imageFrameAtIndex(quint64(row)).size() * m_view->devicePixelRatioF())
+                    .toSize();
+            if (image.isNull() || image.size() != pixels ||
+                index.data(PSImageBrowserModel::CellStateRole).toInt() != PSImageBrowserCell::Ready)
+                return false;
+        }
+        return end > begin;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(atCellPixels(), 20000);
+    // Larger cells, and back: the thumbnails made for the old size give way to new ones, also
+    // where the old ones were still on their way when the size changed.
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(atCellPixels(), 20000);
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 1);
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(atCellPixels(), 20000);
+    QTRY_COMPARE(m_view->thumbnailLoader().pendingCount(), 0);
+    QVERIFY(atCellPixels());
 }
 
 void TestImageBrowserView::undecodablePhotoBecomesAPlaceholder()
