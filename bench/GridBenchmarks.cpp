@@ -156,37 +156,6 @@ constexpr int quickRuns = 5;
 // Screens that decode every photo take seconds.
 constexpr int slowRuns = 3;
 
-// The first screen of a fresh grid over a cold thumbnail cache, `runs` times: the median of each
-// time, the rest of the first run.
-FirstScreen coldFirstScreen(browser::UserDefaultsController &controller, ListDataSource &source,
-                            const QString &cacheFolder, int runs,
-                            browser::ThumbnailLoader *loader = nullptr)
-{
-    FirstScreen result;
-    std::vector<double> firstImages;
-    std::vector<double> sharp;
-    for (int run = 0; run < runs; ++run) {
-        QDir(cacheFolder).removeRecursively();
-        const FirstScreen screen = firstScreen(controller, source, loader);
-        if (run == 0)
-            result = screen;
-        firstImages.push_back(screen.firstImagesMs);
-        sharp.push_back(screen.sharpMs);
-    }
-    result.firstImagesMs = BenchReport::median(firstImages);
-    result.sharpMs = BenchReport::median(sharp);
-    return result;
-}
-
-// The median of `runs` runs of `work`, in milliseconds.
-double medianMilliseconds(int runs, const std::function<double()> &work)
-{
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run)
-        times.push_back(work());
-    return BenchReport::median(times);
-}
-
 // The thumbnail loader as it was before embedded previews: the desktop's cache, else the photo
 // decoded at once and stored before the next.
 std::unique_ptr<browser::ThumbnailLoader> decodingLoader(int threads)
@@ -230,12 +199,10 @@ double previewFloor(const QStringList &paths, FreedesktopThumbnailStore::SizeCla
     const auto drawn = [sizeClass](const QSize &photo) {
         return browser::ThumbnailProducer::thumbnailSize(photo, sizeClass);
     };
-    const auto read = [&] {
+    return BenchReport::milliseconds([&] {
         for (const QString &path : paths)
             (void)photolibrary::ExifReader::readEmbeddedPreview(path, drawn);
-    };
-    read(); // the file cache warm, as for the grid
-    return medianMilliseconds(quickRuns, [&] { return BenchReport::milliseconds(read); });
+    });
 }
 
 // Floor: the photos decoded straight to the thumbnail's size on every core at once.
@@ -243,16 +210,75 @@ double decodeFloor(const QStringList &paths, FreedesktopThumbnailStore::SizeClas
 {
     QThreadPool pool;
     pool.setMaxThreadCount(QThread::idealThreadCount());
-    return medianMilliseconds(slowRuns, [&] {
-        return BenchReport::milliseconds([&] {
-            QtConcurrent::blockingMap(&pool, paths, [sizeClass](const QString &path) {
-                const auto size = photolibrary::PhotoImageLoader::displaySize(path);
-                if (size)
-                    (void)photolibrary::PhotoImageLoader::loadScaled(
-                        path, browser::ThumbnailProducer::thumbnailSize(*size, sizeClass));
-            });
+    return BenchReport::milliseconds([&] {
+        QtConcurrent::blockingMap(&pool, paths, [sizeClass](const QString &path) {
+            const auto size = photolibrary::PhotoImageLoader::displaySize(path);
+            if (size)
+                (void)photolibrary::PhotoImageLoader::loadScaled(
+                    path, browser::ThumbnailProducer::thumbnailSize(*size, sizeClass));
         });
     });
+}
+
+// The figures of one size of one set. Each run measures every figure once, one after the other,
+// so that a slow spell of a shared machine weighs on a figure and its floor alike; each figure is
+// the median of its runs.
+struct SizeFigures
+{
+    FirstScreen cold;          // of the first run; its times the medians
+    double previewFloor = 0;   // with embedded previews
+    double ownCost = 0;        // with embedded previews
+    double decodeFloor = 0;    // where the cold screen decoded photos
+    double beforePreviews = 0; // without embedded previews: the loader that did not look
+    FirstScreen warm;          // of the first warm run; its time the median
+};
+
+SizeFigures measureSize(browser::UserDefaultsController &controller, ListDataSource &source,
+                        const QString &cacheFolder, bool previews)
+{
+    const int runs = previews ? quickRuns : slowRuns;
+    const std::unique_ptr<browser::ThumbnailLoader> instant = instantLoader();
+    const std::unique_ptr<browser::ThumbnailLoader> decoding =
+        decodingLoader(QThread::idealThreadCount());
+    std::vector<double> firstImages, sharp, previewFloors, own, decodeFloors, before;
+    SizeFigures figures;
+    for (int run = 0; run < runs; ++run) {
+        QDir(cacheFolder).removeRecursively();
+        const FirstScreen cold = firstScreen(controller, source, nullptr);
+        if (run == 0)
+            figures.cold = cold;
+        firstImages.push_back(cold.firstImagesMs);
+        sharp.push_back(cold.sharpMs);
+        if (previews) {
+            previewFloors.push_back(previewFloor(cold.visiblePaths, cold.sizeClass));
+            own.push_back(firstScreen(controller, source, instant.get()).firstImagesMs);
+        }
+        if (cold.standIns > 0 || !previews)
+            decodeFloors.push_back(decodeFloor(cold.visiblePaths, cold.sizeClass));
+        if (!previews) {
+            QDir(cacheFolder).removeRecursively();
+            before.push_back(firstScreen(controller, source, decoding.get()).sharpMs);
+        }
+    }
+    figures.cold.firstImagesMs = BenchReport::median(firstImages);
+    figures.cold.sharpMs = BenchReport::median(sharp);
+    figures.previewFloor = BenchReport::median(previewFloors);
+    figures.ownCost = BenchReport::median(own);
+    figures.decodeFloor = BenchReport::median(decodeFloors);
+    figures.beforePreviews = BenchReport::median(before);
+
+    // The same screen again over the cache a cold screen filled.
+    QDir(cacheFolder).removeRecursively();
+    (void)firstScreen(controller, source, nullptr);
+    std::vector<double> warm;
+    for (int run = 0; run < runs; ++run) {
+        const FirstScreen screen = firstScreen(controller, source, nullptr);
+        if (run == 0)
+            figures.warm = screen;
+        warm.push_back(screen.sharpMs);
+    }
+    figures.warm.sharpMs = BenchReport::median(warm);
+    return figures;
 }
 
 QStringList libraryOf(const QString &folder, int items, SyntheticLibrary::Preview preview,
@@ -306,14 +332,8 @@ void GridBenchmarks::run(const QString &folder, int items)
             const QString label =
                 QStringLiteral("%1, %2").arg(QLatin1String(names[size]), QLatin1String(set.name));
             const bool previews = set.preview == SyntheticLibrary::Preview::Embedded;
-            const int runs = previews ? quickRuns : slowRuns;
-            const FirstScreen cold = coldFirstScreen(controller, source, cacheFolder, runs);
-            // The same screen again over the cache the cold screens filled.
-            FirstScreen warm = firstScreen(controller, source);
-            std::vector<double> warmTimes{warm.sharpMs};
-            for (int run = 1; run < runs; ++run)
-                warmTimes.push_back(firstScreen(controller, source).sharpMs);
-            warm.sharpMs = BenchReport::median(warmTimes);
+            const SizeFigures figures = measureSize(controller, source, cacheFolder, previews);
+            const FirstScreen &cold = figures.cold;
             BenchReport::figure(QStringLiteral("first screen, cold cache, %1 (%2 cells)")
                                     .arg(label)
                                     .arg(cold.visiblePaths.size()),
@@ -322,51 +342,44 @@ void GridBenchmarks::run(const QString &folder, int items)
                                     .arg(cold.standIns),
                                 cold.sharpMs, QStringLiteral("ms"));
             if (previews) {
-                const double floor = previewFloor(cold.visiblePaths, cold.sizeClass);
-                BenchReport::figure(QStringLiteral("  floor: read their embedded previews"), floor,
-                                    QStringLiteral("ms"));
+                BenchReport::figure(QStringLiteral("  floor: read their embedded previews"),
+                                    figures.previewFloor, QStringLiteral("ms"));
                 BenchReport::ratio(QStringLiteral("  first image in every cell / previews read"),
-                                   cold.firstImagesMs, floor, 2.0);
-                const std::unique_ptr<browser::ThumbnailLoader> instant = instantLoader();
-                const double own =
-                    coldFirstScreen(controller, source, cacheFolder, quickRuns, instant.get())
-                        .firstImagesMs;
+                                   cold.firstImagesMs, figures.previewFloor, 2.0);
                 BenchReport::figure(QStringLiteral("  the grid's own cost: a screen of thumbnails "
                                                    "that are there at once"),
-                                    own, QStringLiteral("ms"));
+                                    figures.ownCost, QStringLiteral("ms"));
                 BenchReport::ratio(QStringLiteral("  first image in every cell, less the grid's "
                                                   "own cost / previews read"),
-                                   std::max(0.0, cold.firstImagesMs - own), floor, 2.0);
+                                   std::max(0.0, cold.firstImagesMs - figures.ownCost),
+                                   figures.previewFloor, 2.0);
             }
             if (cold.standIns > 0 || !previews) {
-                const double floor = decodeFloor(cold.visiblePaths, cold.sizeClass);
                 BenchReport::figure(QStringLiteral("  floor: decode them at cell size on %1 cores")
                                         .arg(QThread::idealThreadCount()),
-                                    floor, QStringLiteral("ms"));
+                                    figures.decodeFloor, QStringLiteral("ms"));
                 BenchReport::ratio(QStringLiteral("  sharp thumbnails / decoding on all cores"),
-                                   cold.sharpMs, floor, 1.2);
+                                   cold.sharpMs, figures.decodeFloor, 1.2);
             }
             if (!previews) {
                 // The same screen made as before embedded previews were read, for comparison.
-                const std::unique_ptr<browser::ThumbnailLoader> loader =
-                    decodingLoader(QThread::idealThreadCount());
-                const FirstScreen before =
-                    coldFirstScreen(controller, source, cacheFolder, slowRuns, loader.get());
                 BenchReport::ratio(QStringLiteral("  cold / decoding without looking for previews"),
-                                   cold.sharpMs, before.sharpMs, 1.05);
+                                   cold.sharpMs, figures.beforePreviews, 1.05);
             }
+            const FirstScreen &warm = figures.warm;
             BenchReport::figure(QStringLiteral("first screen, warm cache, %1 (%2 from cache)")
                                     .arg(label)
                                     .arg(warm.fromStore),
                                 warm.sharpMs, QStringLiteral("ms"));
             // The cache pays off where the cold screen decoded photos. Where every cell showed
             // its embedded preview, nothing was decoded or stored, and the warm screen reads the
-            // previews again: it must only be no slower.
+            // previews again after finding no stored thumbnail: it must only be no slower, within
+            // the cost of that look.
             const bool decodedCold = cold.standIns > 0 || !previews;
             BenchReport::ratio(
                 QStringLiteral("  warm / cold, %1%2")
                     .arg(label, decodedCold ? QString() : QStringLiteral(" (none decoded)")),
-                warm.sharpMs, cold.sharpMs, decodedCold ? 0.5 : 1.0);
+                warm.sharpMs, cold.sharpMs, decodedCold ? 0.5 : 1.1);
         }
     }
 
