@@ -116,16 +116,20 @@ struct FirstScreen
     qint64 standIns = 0;
 };
 
-// The time from showing a fresh grid (empty memory caches) to its first screen of thumbnails.
-// Without a loader of its own, the grid has the program's, and every thumbnail it made is in
-// the desktop's cache before it goes, as it would be while a person looks at the screen.
+// Where a first screen starts: a grid window shown for the first time, or a grid already on
+// screen that is handed the library's photos, as in the program, whose window is up while the
+// library loads.
+enum class Start { NewWindow, LibraryArrives };
+
+// The time from `start` (empty memory caches) to the grid's first screen of thumbnails. Without
+// a loader of its own, the grid has the program's, and every thumbnail it made is in the
+// desktop's cache before it goes, as it would be while a person looks at the screen.
 FirstScreen firstScreen(browser::UserDefaultsController &controller, ListDataSource &source,
-                        browser::ThumbnailLoader *loader = nullptr)
+                        browser::ThumbnailLoader *loader = nullptr, Start start = Start::NewWindow)
 {
     QPixmapCache::clear();
     FirstScreen result;
     QElapsedTimer timer;
-    timer.start();
     std::shared_ptr<browser::ThumbnailProducer> producer;
     std::unique_ptr<browser::ThumbnailLoader> programLoader;
     if (!loader) {
@@ -133,8 +137,21 @@ FirstScreen firstScreen(browser::UserDefaultsController &controller, ListDataSou
         programLoader = std::make_unique<browser::ThumbnailLoader>(producer);
         loader = programLoader.get();
     }
-    std::unique_ptr<PSImageBrowserView> view = makeGrid(controller, source, loader);
-    view->show();
+    ListDataSource noPhotos;
+    std::unique_ptr<PSImageBrowserView> view;
+    if (start == Start::LibraryArrives) {
+        view = makeGrid(controller, noPhotos, loader);
+        view->show();
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+    }
+    timer.start();
+    if (view) {
+        view->setDataSource(&source);
+    } else {
+        view = makeGrid(controller, source, loader);
+        view->show();
+    }
     waitUntilSettled(*view);
     result.firstImagesMs = double(timer.nsecsElapsed()) / 1e6;
     waitUntilSharp(*view);
@@ -228,6 +245,7 @@ struct SizeFigures
     FirstScreen cold;          // of the first run; its times the medians
     double previewFloor = 0;   // with embedded previews
     double ownCost = 0;        // with embedded previews
+    double arriving = 0;       // with embedded previews: into a grid on screen
     double decodeFloor = 0;    // where the cold screen decoded photos
     double beforePreviews = 0; // without embedded previews: the loader that did not look
     FirstScreen warm;          // of the first warm run; its time the median
@@ -240,7 +258,7 @@ SizeFigures measureSize(browser::UserDefaultsController &controller, ListDataSou
     const std::unique_ptr<browser::ThumbnailLoader> instant = instantLoader();
     const std::unique_ptr<browser::ThumbnailLoader> decoding =
         decodingLoader(QThread::idealThreadCount());
-    std::vector<double> firstImages, sharp, previewFloors, own, decodeFloors, before;
+    std::vector<double> firstImages, sharp, previewFloors, own, arriving, decodeFloors, before;
     SizeFigures figures;
     for (int run = 0; run < runs; ++run) {
         QDir(cacheFolder).removeRecursively();
@@ -252,6 +270,9 @@ SizeFigures measureSize(browser::UserDefaultsController &controller, ListDataSou
         if (previews) {
             previewFloors.push_back(previewFloor(cold.visiblePaths, cold.sizeClass));
             own.push_back(firstScreen(controller, source, instant.get()).firstImagesMs);
+            QDir(cacheFolder).removeRecursively();
+            arriving.push_back(
+                firstScreen(controller, source, nullptr, Start::LibraryArrives).firstImagesMs);
         }
         if (cold.standIns > 0 || !previews)
             decodeFloors.push_back(decodeFloor(cold.visiblePaths, cold.sizeClass));
@@ -264,6 +285,7 @@ SizeFigures measureSize(browser::UserDefaultsController &controller, ListDataSou
     figures.cold.sharpMs = BenchReport::median(sharp);
     figures.previewFloor = BenchReport::median(previewFloors);
     figures.ownCost = BenchReport::median(own);
+    figures.arriving = BenchReport::median(arriving);
     figures.decodeFloor = BenchReport::median(decodeFloors);
     figures.beforePreviews = BenchReport::median(before);
 
@@ -353,6 +375,12 @@ void GridBenchmarks::run(const QString &folder, int items)
                                                   "own cost / previews read"),
                                    std::max(0.0, cold.firstImagesMs - figures.ownCost),
                                    figures.previewFloor, 2.0);
+                BenchReport::figure(QStringLiteral("  the library arriving in a grid on screen: "
+                                                   "first image in every cell"),
+                                    figures.arriving, QStringLiteral("ms"));
+                BenchReport::ratio(QStringLiteral("  first image in every cell, library arriving "
+                                                  "/ previews read"),
+                                   figures.arriving, figures.previewFloor, 2.0);
             }
             if (cold.standIns > 0 || !previews) {
                 BenchReport::figure(QStringLiteral("  floor: decode them at cell size on %1 cores")
