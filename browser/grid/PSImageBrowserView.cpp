@@ -374,9 +374,9 @@ void PSImageBrowserView::thumbnailLoaded(const QString &path,
 {
     // A thumbnail made for a cell size no longer shown (the zoom changed while it was made) never
     // replaces one there already; it is asked for again, at this size.
-    if (!image.isNull() &&
-        image.size() != PSImageBrowserCell::imagePixelSize(cellSide(), QSizeF(thumbnailSize),
-                                                           devicePixelRatioF())) {
+    const QSize pixels =
+        PSImageBrowserCell::imagePixelSize(cellSide(), QSizeF(thumbnailSize), devicePixelRatioF());
+    if (!image.isNull() && !pixels.isEmpty() && image.size() != pixels) {
         scheduleThumbnailRequests();
         const ThumbnailCache::Entry *existing = m_cache.find(path);
         if (existing && existing->final && !existing->failed)
