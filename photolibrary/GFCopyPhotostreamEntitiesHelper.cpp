@@ -5,6 +5,7 @@
 #include "platform/FileNameCodec.h"
 #include "platform/FolderTree.h"
 #include "platform/SystemLog.h"
+#include "platform/ThreadPriority.h"
 #include "platform/XdgDirectories.h"
 
 #include <QBuffer>
@@ -186,6 +187,12 @@ void writeFeed(const QString &folder, const QList<PSPhotostreamEntity::Pointer> 
     std::vector<qsizetype> positions(size_t(newest.size()));
     std::iota(positions.begin(), positions.end(), 0);
     QtConcurrent::blockingMap(&feedPhotoPool(), positions, [&](qsizetype position) {
+        // The feed gives way to the browser's interface and its thumbnails.
+        static thread_local const bool lowered = [] {
+            platform::lowerCurrentThreadPriority();
+            return true;
+        }();
+        (void)lowered;
         writeFeedPhoto(staging, nameMax, position, *newest.at(position));
     });
     QString error;

@@ -17,9 +17,7 @@ namespace {
 constexpr int workerNicenessStep = 5;
 constexpr int lowestNiceness = 19;
 
-} // namespace
-
-void lowerCurrentThreadPriority()
+void lowerCurrentThreadPriorityBy(int steps)
 {
     const auto thread = id_t(syscall(SYS_gettid));
     // Relative to where the thread stands: a program started with a high nice value must not
@@ -30,9 +28,21 @@ void lowerCurrentThreadPriority()
         qWarning("Cannot read a worker thread's priority: %s", strerror(errno));
         return;
     }
-    const int lowered = std::min(lowestNiceness, current + workerNicenessStep);
+    const int lowered = std::min(lowestNiceness, current + steps);
     if (lowered != current && setpriority(PRIO_PROCESS, thread, lowered) != 0)
         qWarning("Cannot lower a worker thread's priority: %s", strerror(errno));
+}
+
+} // namespace
+
+void lowerCurrentThreadPriority()
+{
+    lowerCurrentThreadPriorityBy(workerNicenessStep);
+}
+
+void lowestCurrentThreadPriority()
+{
+    lowerCurrentThreadPriorityBy(lowestNiceness);
 }
 
 } // namespace platform

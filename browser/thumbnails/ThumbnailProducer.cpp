@@ -2,8 +2,7 @@
 
 #include "photolibrary/ExifReader.h"
 #include "photolibrary/PhotoImageLoader.h"
-
-#include <QThread>
+#include "platform/ThreadPriority.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +20,6 @@ ThumbnailProducer::ThumbnailProducer(std::optional<FreedesktopThumbnailStore> st
             delete pool;
         });
         m_writer->setMaxThreadCount(1);
-        // Storing runs only on a core nothing else wants: the thumbnails still to be made come
-        // first. (The lower of Qt's ordinary priorities changes nothing on Linux.)
-        m_writer->setThreadPriority(QThread::IdlePriority);
     }
 }
 
@@ -40,6 +36,14 @@ void ThumbnailProducer::store(const QString &photoPath,
     if (!m_store)
         return;
     m_writer->start([store = *m_store, photoPath, sizeClass, image, photoSize] {
+        // Storing gives way to everything else: the thumbnails still to be made come first.
+        // (Qt's lower thread priorities change nothing on Linux; its idle one would let a busy
+        // machine hold a write, and whoever waits for it, for seconds.)
+        static thread_local const bool lowered = [] {
+            platform::lowestCurrentThreadPriority();
+            return true;
+        }();
+        (void)lowered;
         store.write(photoPath, sizeClass, image, photoSize);
     });
 }

@@ -16,8 +16,8 @@ namespace browser {
 // photo's embedded preview when that is at least the thumbnail's size, otherwise by decoding the
 // photo file straight to the thumbnail's size (orientation honoured, decompression bombs
 // refused). A decoded thumbnail is stored in the cache for the next time and for other programs,
-// by a writer thread of the producer's own, on an otherwise idle core: a stored file is encoded
-// and synced to disk, which must not hold up the next thumbnail.
+// by a writer thread of the producer's own, at the lowest priority: a stored file is encoded and
+// synced to disk, which must not hold up the next thumbnail.
 //
 // In two steps for a grid that must fill at once: `produceFirst` answers in about a millisecond
 // when the photo carries a preview, with a stand-in when the preview is smaller than the

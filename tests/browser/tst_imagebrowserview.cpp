@@ -53,6 +53,7 @@ private slots:
     void onlyVisibleThumbnailsAreRequested();
     void aBurstOfThumbnailsIsPaintedOncePerFrame();
     void thumbnailsComeAtThePixelsTheirCellsDraw();
+    void lateThumbnailsForAnOldCellSizeReplaceNothing();
     void undecodablePhotoBecomesAPlaceholder();
     void metaEntryShowsItsOwnImage();
 
@@ -507,14 +508,77 @@ void TestImageBrowserView::thumbnailsComeAtThePixelsTheirCellsDraw()
     };
     QTRY_VERIFY_WITH_TIMEOUT(atCellPixels(), 20000);
     // Larger cells, and back: the thumbnails made for the old size give way to new ones, also
-    // where the old ones were still on their way when the size changed.
+    // when going back to a size class that the larger thumbnails would satisfy.
     m_defaults->setInteger(BrowserDefaults::previewSize(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(atCellPixels(), 20000);
-    m_defaults->setInteger(BrowserDefaults::previewSize(), 1);
     m_defaults->setInteger(BrowserDefaults::previewSize(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(atCellPixels(), 20000);
     QTRY_COMPARE(m_view->thumbnailLoader().pendingCount(), 0);
     QVERIFY(atCellPixels());
+}
+
+void TestImageBrowserView::lateThumbnailsForAnOldCellSizeReplaceNothing()
+{
+    // Thumbnails for the small cells wait until the test lets them go; others come at once.
+    QSemaphore smallCells;
+    ThumbnailLoader loader(
+        [&smallCells](const ThumbnailLoader::Request &request) {
+            if (request.displaySize && request.displaySize(QSize(256, 192)).width() < 150)
+                smallCells.acquire();
+            QImage image(256, 192, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            return ThumbnailLoader::Produced{image, false};
+        },
+        2);
+    const auto release = qScopeGuard([&] {
+        m_view.reset();
+        smallCells.release(1000000);
+    });
+    for (int i = 0; i < 60; ++i)
+        m_source.items << FakeImageBrowserDataSource::photo(
+            m_dir->filePath(QStringLiteral("p%1.jpg").arg(i)));
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 2);
+    makeView(900, 700, &loader);
+    auto shownImages = [&] {
+        std::vector<QImage> images;
+        const auto [begin, end] = m_view->visibleItemRange();
+        for (int row = begin; row < end; ++row)
+            images.push_back(m_view->model()
+                                 ->index(row, 0)
+                                 .data(PSImageBrowserModel::ThumbnailRole)
+                                 .value<QImage>());
+        return images;
+    };
+    auto atCellPixels = [&] {
+        const std::vector<QImage> images = shownImages();
+        for (size_t i = 0; i < images.size(); ++i) {
+            const QSize pixels =
+                (m_view->imageFrameAtIndex(quint64(i)).size() * m_view->devicePixelRatioF())
+                    .toSize();
+            if (images[i].size() != pixels)
+                return false;
+        }
+        return !images.empty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(atCellPixels(), 20000);
+    const std::vector<QImage> large = shownImages();
+
+    // Small cells for a moment: two of their thumbnails are being made when the cells grow again.
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 0);
+    QTRY_COMPARE(loader.pendingCount() - loader.waitingCount(), 2);
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 2);
+    QTRY_COMPARE(loader.waitingCount(), 0);
+    smallCells.release(1000000);
+    QTRY_COMPARE(loader.pendingCount(), 0);
+    QTest::qWait(50); // a request the late thumbnails may have asked for
+
+    // The late small thumbnails replaced nothing: every cell keeps the one made for its size.
+    QTRY_COMPARE(loader.pendingCount(), 0);
+    QVERIFY(atCellPixels());
+    const std::vector<QImage> after = shownImages();
+    QCOMPARE(after.size(), large.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        QCOMPARE(after[i].cacheKey(), large[i].cacheKey());
 }
 
 void TestImageBrowserView::undecodablePhotoBecomesAPlaceholder()
