@@ -188,11 +188,7 @@ void writeFeed(const QString &folder, const QList<PSPhotostreamEntity::Pointer> 
     std::iota(positions.begin(), positions.end(), 0);
     QtConcurrent::blockingMap(&feedPhotoPool(), positions, [&](qsizetype position) {
         // The feed gives way to the browser's interface and its thumbnails.
-        static thread_local const bool lowered = [] {
-            platform::lowerCurrentThreadPriority();
-            return true;
-        }();
-        (void)lowered;
+        platform::lowerCurrentThreadPriorityOnce();
         writeFeedPhoto(staging, nameMax, position, *newest.at(position));
     });
     QString error;

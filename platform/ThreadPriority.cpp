@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -38,6 +39,14 @@ void lowerCurrentThreadPriorityBy(int steps)
 void lowerCurrentThreadPriority()
 {
     lowerCurrentThreadPriorityBy(workerNicenessStep);
+}
+
+void lowerCurrentThreadPriorityOnce()
+{
+    static thread_local bool lowered = false;
+    if (std::exchange(lowered, true))
+        return;
+    lowerCurrentThreadPriority();
 }
 
 void lowestCurrentThreadPriority()

@@ -7,8 +7,12 @@ namespace platform {
 // still has every core the interface leaves idle. A failure leaves the thread as it was, with a
 // warning. Any thread.
 void lowerCurrentThreadPriority();
-// Lower still: for work that should run only on cores nothing else wants (writing a cache), yet
-// still finish in reasonable time when the machine is busy, unlike the idle scheduling class.
+// As above, the first time a thread calls it; later calls leave the thread as it is. For the
+// tasks of a pool, each of which may land on a thread lowered already.
+void lowerCurrentThreadPriorityOnce();
+// Lower still, to the floor (so calling it again changes nothing): for work that should run only
+// on cores nothing else wants (writing a cache), yet still finish in reasonable time when the
+// machine is busy, unlike the idle scheduling class.
 void lowestCurrentThreadPriority();
 
 } // namespace platform

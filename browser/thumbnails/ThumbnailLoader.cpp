@@ -146,11 +146,7 @@ void ThumbnailLoader::startWorkers()
         m_pool.start([shared = m_shared, loader = QPointer<ThumbnailLoader>(this)] {
             // Decoding gives way to painting: the first pictures of a screen must not wait for
             // the sharp thumbnails being decoded beside them.
-            static thread_local const bool lowered = [] {
-                platform::lowerCurrentThreadPriority();
-                return true;
-            }();
-            (void)lowered;
+            platform::lowerCurrentThreadPriorityOnce();
             for (;;) {
                 Request request;
                 {

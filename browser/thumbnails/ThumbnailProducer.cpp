@@ -39,11 +39,7 @@ void ThumbnailProducer::store(const QString &photoPath,
         // Storing gives way to everything else: the thumbnails still to be made come first.
         // (Qt's lower thread priorities change nothing on Linux; its idle one would let a busy
         // machine hold a write, and whoever waits for it, for seconds.)
-        static thread_local const bool lowered = [] {
-            platform::lowestCurrentThreadPriority();
-            return true;
-        }();
-        (void)lowered;
+        platform::lowestCurrentThreadPriority();
         store.write(photoPath, sizeClass, image, photoSize);
     });
 }
