@@ -80,6 +80,46 @@ void waitUntilSettled(PSImageBrowserView &view)
     view.viewport()->repaint();
 }
 
+// Watches the grid's paints for the first that shows a picture (or a placeholder) in every cell
+// in sight, and notes when it ends: the moment a person sees the screen filled.
+class FilledScreenWatcher : public QObject
+{
+public:
+    FilledScreenWatcher(PSImageBrowserView &view, const QElapsedTimer &clock)
+        : m_view(view)
+        , m_clock(clock)
+    {
+        view.viewport()->installEventFilter(this);
+    }
+    ~FilledScreenWatcher() override { m_view.viewport()->removeEventFilter(this); }
+
+    bool seen() const { return m_seen; }
+    // Nanoseconds on the clock when that paint ended.
+    qint64 seenAt() const { return m_seenAt; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_inPaint || m_seen || event->type() != QEvent::Paint || !visibleCellsSettled(m_view))
+            return false;
+        // The paint is run here, inside the filter, so that its end can be timed; the event is
+        // then taken as handled.
+        m_inPaint = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_inPaint = false;
+        m_seen = true;
+        m_seenAt = m_clock.nsecsElapsed();
+        return true;
+    }
+
+private:
+    PSImageBrowserView &m_view;
+    const QElapsedTimer &m_clock;
+    bool m_inPaint = false;
+    bool m_seen = false;
+    qint64 m_seenAt = 0;
+};
+
 // Runs the event loop until every thumbnail in sight is final (no stand-in left).
 void waitUntilSharp(PSImageBrowserView &view)
 {
@@ -139,21 +179,25 @@ FirstScreen firstScreen(browser::UserDefaultsController &controller, ListDataSou
     }
     ListDataSource noPhotos;
     std::unique_ptr<PSImageBrowserView> view;
+    std::unique_ptr<FilledScreenWatcher> watcher;
     if (start == Start::LibraryArrives) {
         view = makeGrid(controller, noPhotos, loader);
         view->show();
         for (int turn = 0; turn < 10; ++turn)
             QCoreApplication::processEvents();
+        watcher = std::make_unique<FilledScreenWatcher>(*view, timer);
     }
     timer.start();
     if (view) {
         view->setDataSource(&source);
     } else {
         view = makeGrid(controller, source, loader);
+        watcher = std::make_unique<FilledScreenWatcher>(*view, timer);
         view->show();
     }
-    waitUntilSettled(*view);
-    result.firstImagesMs = double(timer.nsecsElapsed()) / 1e6;
+    runUntil([&] { return watcher->seen(); });
+    result.firstImagesMs = double(watcher->seenAt()) / 1e6;
+    watcher.reset();
     waitUntilSharp(*view);
     result.sharpMs = double(timer.nsecsElapsed()) / 1e6;
     const auto [begin, end] = view->visibleItemRange();

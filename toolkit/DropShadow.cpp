@@ -111,32 +111,91 @@ QImage DropShadow::blurredMask(const QSize &size, qreal radius, Shape shape, qre
     return mask;
 }
 
+namespace {
+
+// The tinted shadow of a `size` rectangle, from the cache or made and cached; null when it is
+// larger than the whole cache.
+const QImage *tintedShadow(const QSize &size, const QColor &color, qreal radius,
+                           DropShadow::Shape shape, qreal outlineWidth)
+{
+    const ShadowKey key{size, radius, int(shape), outlineWidth, color.rgba()};
+    if (const QImage *cached = maskCache().object(key))
+        return cached;
+    const QImage mask = DropShadow::blurredMask(size, radius, shape, outlineWidth,
+                                                DropShadow::marginForRadius(radius));
+    auto image = std::make_unique<QImage>(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    image->fill(color);
+    QPainter tint(image.get());
+    tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    tint.drawImage(0, 0, mask);
+    tint.end();
+    const int cost = int(image->sizeInBytes());
+    const QImage *tinted = image.get();
+    return maskCache().insert(key, image.release(), cost) ? tinted : nullptr;
+}
+
+// Where the shadow's top left corner goes: on a whole pixel, so that the shadow is copied, where
+// a fraction of a pixel would have it resampled on every paint (and a soft shadow shows no half
+// pixel).
+QPoint shadowOrigin(const QRectF &rect, const QPointF &offset, qreal radius)
+{
+    const int margin = DropShadow::marginForRadius(radius);
+    const QPointF topLeft = rect.topLeft() + offset - QPointF(margin, margin);
+    return {qRound(topLeft.x()), qRound(topLeft.y())};
+}
+
+} // namespace
+
 void DropShadow::paint(QPainter &painter, const QRectF &rect, const QColor &color, qreal radius,
                        const QPointF &offset, Shape shape, qreal outlineWidth)
 {
     if (rect.isEmpty() || color.alpha() == 0)
         return;
-    const QSize size = rect.size().toSize();
-    const int margin = marginForRadius(radius);
-    const ShadowKey key{size, radius, int(shape), outlineWidth, color.rgba()};
-    QImage *tinted = maskCache().object(key);
-    if (!tinted) {
-        const QImage mask = blurredMask(size, radius, shape, outlineWidth, margin);
-        auto image = std::make_unique<QImage>(mask.size(), QImage::Format_ARGB32_Premultiplied);
-        image->fill(color);
-        QPainter tint(image.get());
-        tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        tint.drawImage(0, 0, mask);
-        tint.end();
-        const int cost = int(image->sizeInBytes());
-        tinted = image.get();
-        if (!maskCache().insert(key, image.release(), cost))
-            return; // larger than the whole cache: not drawn rather than leaked
+    if (const QImage *tinted =
+            tintedShadow(rect.size().toSize(), color, radius, shape, outlineWidth))
+        painter.drawImage(shadowOrigin(rect, offset, radius), *tinted);
+}
+
+void DropShadow::paintBehind(QPainter &painter, const QRectF &rect, const QColor &color,
+                             qreal radius, const QPointF &offset, const QRectF &opaqueArea)
+{
+    if (rect.isEmpty() || color.alpha() == 0)
+        return;
+    const QImage *tinted = tintedShadow(rect.size().toSize(), color, radius, Shape::Filled, 1);
+    if (!tinted)
+        return;
+    const QPoint origin = shadowOrigin(rect, offset, radius);
+    // A scaled painter samples across the bands' edges; it draws the shadow whole.
+    if (painter.deviceTransform().type() > QTransform::TxTranslate) {
+        painter.drawImage(origin, *tinted);
+        return;
     }
-    // On whole pixels: a copy of the shadow, where a fraction of a pixel would have it resampled
-    // on every paint (and a soft shadow shows no half pixel).
-    const QPointF topLeft = rect.topLeft() + offset - QPointF(margin, margin);
-    painter.drawImage(QPoint(qRound(topLeft.x()), qRound(topLeft.y())), *tinted);
+    // The pixels the opaque area covers whole, a pixel in from its edges (which antialiasing may
+    // leave soft), in the shadow's own pixels.
+    const QRect covered =
+        QRect(QPoint(int(std::ceil(opaqueArea.left())), int(std::ceil(opaqueArea.top()))),
+              QPoint(int(std::floor(opaqueArea.right())) - 1,
+                     int(std::floor(opaqueArea.bottom())) - 1))
+            .adjusted(1, 1, -1, -1)
+            .translated(-origin)
+            .intersected(tinted->rect());
+    if (covered.isEmpty()) {
+        painter.drawImage(origin, *tinted);
+        return;
+    }
+    // The shadow in four bands around the covered pixels: above, below, left and right.
+    const QRect whole = tinted->rect();
+    const QRect bands[] = {
+        QRect(whole.left(), whole.top(), whole.width(), covered.top() - whole.top()),
+        QRect(whole.left(), covered.bottom() + 1, whole.width(), whole.bottom() - covered.bottom()),
+        QRect(whole.left(), covered.top(), covered.left() - whole.left(), covered.height()),
+        QRect(covered.right() + 1, covered.top(), whole.right() - covered.right(),
+              covered.height()),
+    };
+    for (const QRect &band : bands) {
+        if (!band.isEmpty())
+            painter.drawImage(origin + band.topLeft(), *tinted, band);
+    }
 }
 
 } // namespace toolkit

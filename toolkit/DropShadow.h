@@ -26,6 +26,11 @@ public:
     // colour's own alpha (the shape's opacity times the shadow opacity).
     static void paint(QPainter &painter, const QRectF &rect, const QColor &color, qreal radius,
                       const QPointF &offset, Shape shape = Shape::Filled, qreal outlineWidth = 1.0);
+    // The shadow of a filled `rect` without the part that `opaqueArea`, painted over it next,
+    // covers: most of a picture's shadow lies under the picture, and blending it costs more
+    // than anything else in a grid of pictures.
+    static void paintBehind(QPainter &painter, const QRectF &rect, const QColor &color,
+                            qreal radius, const QPointF &offset, const QRectF &opaqueArea);
 
     // The blurred alpha mask of a `size` rectangle, with `margin` pixels of room on every side for
     // the blur to spread into. Exposed for tests.

@@ -165,7 +165,13 @@ void PSImageBrowserCell::drawShadow(QPainter &painter) const
         return;
     // The photo lifts off the page: a soft shadow, a little below it.
     const QRectF image = imageFrame();
-    toolkit::DropShadow::paint(painter, image, QColor(0, 0, 0, 110), 7, QPointF(0, 2.5));
+    const QColor color(0, 0, 0, 110);
+    const QPointF offset(0, 2.5);
+    // An opaque picture hides the shadow under it, which is then not drawn.
+    if (!m_image.isNull() && !m_image.hasAlphaChannel())
+        toolkit::DropShadow::paintBehind(painter, image, color, 7, offset, image);
+    else
+        toolkit::DropShadow::paint(painter, image, color, 7, offset);
 }
 
 void PSImageBrowserCell::drawImageOutline(QPainter &painter) const

@@ -67,7 +67,9 @@ void PSImageBrowserItemDelegate::paint(QPainter *painter, const QStyleOptionView
     cell.setImage(imageAtPixels(entity->path(), image, pixels));
 
     painter->save();
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    // At one device pixel per point, images and shadows are copied pixel for pixel, which Qt
+    // does on its fast path only without smooth scaling; on other screens they are scaled.
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, ratio != 1.0);
     cell.paint(*painter, m_view->cellAppearance());
     painter->restore();
 }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using photolibrary::PSPhotostreamEntity;
 
@@ -30,6 +31,9 @@ namespace {
 
 // Long enough to gather the events of one burst of scrolling, short enough not to be seen.
 constexpr std::chrono::milliseconds requestDelay{30};
+// Three frames: embedded previews or stored thumbnails of a screen are read well within it; photos
+// that must be decoded show their tiles after it.
+constexpr std::chrono::milliseconds firstScreenHold{50};
 
 } // namespace
 
@@ -83,8 +87,10 @@ PSImageBrowserView::PSImageBrowserView(QWidget *parent, UserDefaultsController *
         if (m_delegate && index.isValid())
             m_delegate->cellWasDoubleClickedAtIndex(this, quint64(index.row()));
     });
-    connect(m_model, &QAbstractItemModel::modelReset, this,
-            &PSImageBrowserView::scheduleThumbnailRequests);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &PSImageBrowserView::modelWasReset);
+    m_firstScreenHold.setSingleShot(true);
+    m_firstScreenHold.setInterval(firstScreenHold);
+    connect(&m_firstScreenHold, &QTimer::timeout, this, &PSImageBrowserView::showHeldCells);
 
     // The size starts small and then follows the preference, now and whenever it changes.
     setPreviewSize(0);
@@ -100,7 +106,10 @@ PSImageBrowserView::PSImageBrowserView(QWidget *parent, UserDefaultsController *
     }
 }
 
-PSImageBrowserView::~PSImageBrowserView() = default;
+PSImageBrowserView::~PSImageBrowserView()
+{
+    releaseHeldDecoding(); // a loader of the program's outlives the view
+}
 
 void PSImageBrowserView::setDataSource(PSImageBrowserDataSource *dataSource)
 {
@@ -232,7 +241,56 @@ void PSImageBrowserView::paintEvent(QPaintEvent *event)
         QPainter painter(viewport());
         painter.fillRect(viewport()->rect(), m_backgroundColor);
     }
+    if (m_cellsHeld)
+        return;
     QListView::paintEvent(event);
+    releaseHeldDecoding();
+}
+
+void PSImageBrowserView::modelWasReset()
+{
+    const int rows = m_model->rowCount();
+    const bool firstScreen = m_rowsAtLastReset == 0 && rows > 0;
+    m_rowsAtLastReset = rows;
+    if (firstScreen)
+        holdCellsForFirstScreen();
+    else if (rows == 0)
+        showHeldCells();
+    // A grid on screen asks for its first screen at once; one not shown yet when it is laid out
+    // at its size.
+    if (firstScreen && isVisible())
+        requestVisibleThumbnails();
+    else
+        scheduleThumbnailRequests();
+}
+
+void PSImageBrowserView::holdCellsForFirstScreen()
+{
+    if (m_cellsHeld)
+        return; // the first hold's limit stands: photos arriving in batches never extend it
+    m_cellsHeld = true;
+    m_decodingHeld = true;
+    m_loader->setSharpStagesHeld(true);
+    m_firstScreenHold.start();
+}
+
+void PSImageBrowserView::showHeldCells()
+{
+    m_firstScreenHold.stop();
+    if (!m_cellsHeld)
+        return;
+    m_cellsHeld = false;
+    updateChangedCells();
+    viewport()->update();
+    // Decoding goes on after the paint, or in any case soon: a hidden window gets no paint.
+    QTimer::singleShot(firstScreenHold, this, &PSImageBrowserView::releaseHeldDecoding);
+}
+
+void PSImageBrowserView::releaseHeldDecoding()
+{
+    if (!std::exchange(m_decodingHeld, false))
+        return;
+    m_loader->setSharpStagesHeld(false);
 }
 
 QList<quint64> PSImageBrowserView::selectionIndexes() const
@@ -327,9 +385,11 @@ FreedesktopThumbnailStore::SizeClass PSImageBrowserView::thumbnailSizeClass() co
 
 void PSImageBrowserView::scheduleThumbnailRequests()
 {
-    // The first screen after a reload is asked for on the next turn of the event loop; only
-    // later changes (scrolling) are gathered for a moment.
-    m_requestTimer.start(m_requestedRows.empty() ? std::chrono::milliseconds(0) : requestDelay);
+    // The first screen after a reload is asked for on the next turn of the event loop, and so is
+    // every change while its cells are held; only later changes (scrolling) are gathered for a
+    // moment.
+    m_requestTimer.start(m_requestedRows.empty() || m_cellsHeld ? std::chrono::milliseconds(0)
+                                                                : requestDelay);
 }
 
 void PSImageBrowserView::requestVisibleThumbnails()
@@ -365,6 +425,8 @@ void PSImageBrowserView::requestVisibleThumbnails()
                             displaySize});
     }
     m_loader->setWanted(requests);
+    if (!m_loader->firstStagesPending())
+        showHeldCells(); // every picture in sight is there already
     emit thumbnailsRequested(int(requests.size()));
 }
 
@@ -391,6 +453,11 @@ void PSImageBrowserView::thumbnailChanged(const QString &path)
     for (const auto &[row, requestedPath] : m_requestedRows) {
         if (requestedPath == path)
             m_changedRows.push_back(row);
+    }
+    if (m_cellsHeld) {
+        if (!m_loader->firstStagesPending())
+            showHeldCells();
+        return;
     }
     m_cellUpdates.request();
     if (!m_loader->firstStagesPending())

@@ -151,6 +151,14 @@ private:
     // first picture on its way, else with the others that arrive within the same frame.
     void thumbnailChanged(const QString &path);
     void updateChangedCells();
+    // A grid that showed nothing and is handed photos keeps its cells back while their first
+    // pictures are read (milliseconds with embedded previews), for at most `firstScreenHold`:
+    // the cells then appear with their pictures, instead of as empty tiles for one frame, and
+    // the interface thread does not paint tiles while the pictures it waits for are being read.
+    void modelWasReset();
+    void holdCellsForFirstScreen();
+    void showHeldCells();
+    void releaseHeldDecoding();
 
     QPointer<UserDefaultsController> m_defaults;
     ThumbnailCache m_cache;
@@ -166,6 +174,11 @@ private:
     // workers making the rest.
     std::vector<int> m_changedRows;
     toolkit::FrameCoalescer m_cellUpdates;
+    QTimer m_firstScreenHold;
+    bool m_cellsHeld = false;
+    // The sharp thumbnails wait until the held cells are painted with their first pictures.
+    bool m_decodingHeld = false;
+    int m_rowsAtLastReset = 0;
     qint32 m_previewSize = 0;
     float m_zoomValue = 0.35f;
     int m_cellsStyleMask = CellsStyleShadowed;

@@ -21,12 +21,22 @@ struct ThumbnailLoader::Shared
     std::deque<Request> waiting;
     // Sharp stages, taken once no first stage waits.
     std::deque<Request> sharp;
-    // A path runs twice for a moment: its sharp stage may start before its stand-in is delivered.
+    // Paths being made, or made and not yet delivered.
     std::multiset<QString> running;
-    // First stages taken by a worker and not yet delivered.
+    // First stages taken by a worker and not yet delivered, and those of them made already.
     int firstStagesRunning = 0;
+    int firstStagesUndelivered = 0;
     int activeWorkers = 0;
     bool stopping = false;
+    bool sharpHeld = false;
+
+    // The queue a worker takes from next. Decoding waits until the first pictures made have
+    // reached the interface thread, which would otherwise wait for a core to take them; a first
+    // stage that hangs (a dead drive) holds back nothing.
+    std::deque<Request> &nextQueue()
+    {
+        return !waiting.empty() || firstStagesUndelivered > 0 || sharpHeld ? waiting : sharp;
+    }
 };
 
 namespace {
@@ -94,7 +104,8 @@ void ThumbnailLoader::setWanted(const std::vector<Request> &requests)
     {
         const std::lock_guard lock(m_shared->mutex);
         // A sharp stage queued by a worker stays queued while its path is still wanted: its
-        // stand-in may not have reached the view yet.
+        // stand-in may not have reached the view yet, and the view asks again for a first
+        // picture it has not seen.
         std::set<QString> sharpBefore;
         for (const Request &request : m_shared->sharp)
             sharpBefore.insert(request.path);
@@ -102,15 +113,27 @@ void ThumbnailLoader::setWanted(const std::vector<Request> &requests)
         m_shared->sharp.clear();
         std::set<QString> queued;
         for (Request request : requests) {
-            if (m_shared->running.count(request.path) || !queued.insert(request.path).second)
+            if (!queued.insert(request.path).second)
                 continue;
             if (sharpBefore.count(request.path))
                 request.stage = Stage::Sharp;
+            else if (m_shared->running.count(request.path))
+                continue;
             (request.stage == Stage::First ? m_shared->waiting : m_shared->sharp)
                 .push_back(request);
         }
     }
     startWorkers();
+}
+
+void ThumbnailLoader::setSharpStagesHeld(bool held)
+{
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->sharpHeld = held;
+    }
+    if (!held)
+        startWorkers();
 }
 
 int ThumbnailLoader::waitingCount() const
@@ -136,8 +159,7 @@ void ThumbnailLoader::startWorkers()
     int toStart = 0;
     {
         const std::lock_guard lock(m_shared->mutex);
-        toStart = std::min(int(m_shared->waiting.size() + m_shared->sharp.size()),
-                           m_threads - m_shared->activeWorkers);
+        toStart = std::min(int(m_shared->nextQueue().size()), m_threads - m_shared->activeWorkers);
         m_shared->activeWorkers += std::max(0, toStart);
     }
     for (int i = 0; i < toStart; ++i) {
@@ -151,8 +173,7 @@ void ThumbnailLoader::startWorkers()
                 Request request;
                 {
                     const std::lock_guard lock(shared->mutex);
-                    std::deque<Request> &queue =
-                        shared->waiting.empty() ? shared->sharp : shared->waiting;
+                    std::deque<Request> &queue = shared->nextQueue();
                     if (shared->stopping || queue.empty()) {
                         --shared->activeWorkers;
                         return;
@@ -165,10 +186,11 @@ void ThumbnailLoader::startWorkers()
                 }
                 Produced produced = shared->producer(request);
                 prepareForDisplay(request, produced);
-                if (!produced.final && request.stage == Stage::First) {
-                    // The sharp stage waits behind the first stages.
+                if (request.stage == Stage::First) {
                     const std::lock_guard lock(shared->mutex);
-                    if (!shared->stopping)
+                    ++shared->firstStagesUndelivered;
+                    // The sharp stage waits behind the first stages.
+                    if (!produced.final && !shared->stopping)
                         shared->sharp.push_back(
                             {request.path, request.sizeClass, Stage::Sharp, request.displaySize});
                 }
@@ -191,9 +213,13 @@ void ThumbnailLoader::deliver(const Request &request, const Produced &produced)
         if (const auto running = m_shared->running.find(request.path);
             running != m_shared->running.end())
             m_shared->running.erase(running);
-        if (request.stage == Stage::First)
+        if (request.stage == Stage::First) {
             --m_shared->firstStagesRunning;
+            --m_shared->firstStagesUndelivered;
+        }
     }
+    if (request.stage == Stage::First)
+        startWorkers(); // the sharp stages may have waited for this one
     if (!produced.final && request.stage == Stage::First) {
         ++m_standIns;
         if (!produced.image.isNull())

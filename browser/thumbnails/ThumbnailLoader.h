@@ -24,8 +24,8 @@ class ThumbnailProducer;
 // A request comes in two stages. The first answers from the thumbnail cache or the photo's
 // embedded preview in about a millisecond; when the preview is smaller than the thumbnail, the
 // producer answers with a stand-in, reported by `previewLoaded`, and the request comes back for
-// its sharp stage after every first stage waiting: each cell in sight shows a picture before any
-// photo is decoded.
+// its sharp stage once every first stage waiting is made and has reached the main thread: each
+// cell in sight shows a picture before any photo is decoded.
 //
 // Main thread only (results are delivered on it); the producer runs on the workers, which give
 // way to the main thread when both want a core. Destroying the loader drops what is waiting and
@@ -68,8 +68,11 @@ public:
     ~ThumbnailLoader() override;
 
     // Replaces the waiting requests by `requests`, in this order. A request for a path that is
-    // being made right now is not queued again.
+    // being made right now is not queued again; its sharp stage, once queued, stays queued.
     void setWanted(const std::vector<Request> &requests);
+    // While held, no sharp stage starts (those running finish): the view holds them while it
+    // paints a screen of first pictures, which would otherwise share the cores with decoding.
+    void setSharpStagesHeld(bool held);
     // Requests waiting for a worker (either stage).
     int waitingCount() const;
     // Requests waiting or being made.

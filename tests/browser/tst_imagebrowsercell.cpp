@@ -1,5 +1,6 @@
 #include "browser/grid/PSImageBrowserCell.h"
 #include "browser/grid/PSScaleUpDownValueTransformer.h"
+#include "toolkit/DropShadow.h"
 
 #include <QPainter>
 #include <QTest>
@@ -37,6 +38,8 @@ private slots:
     void roundedRectValues();
     void imageFramesKeepProportionsInsideTheCell();
     void undecodablePhotoPaintsAPlaceholder();
+    void shadowBehindAnOpaquePictureLooksTheSame_data();
+    void shadowBehindAnOpaquePictureLooksTheSame();
     void scaleUpDownTransformer_data();
     void scaleUpDownTransformer();
 };
@@ -217,6 +220,51 @@ void TestImageBrowserCell::undecodablePhotoPaintsAPlaceholder()
     // A grey tile where the photo would be.
     const QPointF corner = broken.imageFrame().topLeft() + QPointF(3, 3);
     QVERIFY(canvas.pixelColor(corner.toPoint()).lightness() < 240);
+}
+
+void TestImageBrowserCell::shadowBehindAnOpaquePictureLooksTheSame_data()
+{
+    QTest::addColumn<QRectF>("picture");
+    QTest::addColumn<QPointF>("offset");
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("whole pixels") << QRectF(20, 16, 120, 90) << QPointF(0, 2.5) << 1.0;
+    QTest::newRow("between pixels") << QRectF(20.5, 16.25, 119.5, 90.75) << QPointF(0, 2.5) << 1.0;
+    QTest::newRow("shadow off to the side") << QRectF(20, 16, 120, 90) << QPointF(9, -6) << 1.0;
+    QTest::newRow("smaller than the blur") << QRectF(40, 40, 3, 2) << QPointF(0, 2.5) << 1.0;
+    QTest::newRow("scaled painter") << QRectF(10, 8, 60, 45) << QPointF(0, 2.5) << 2.0;
+}
+
+void TestImageBrowserCell::shadowBehindAnOpaquePictureLooksTheSame()
+{
+    QFETCH(QRectF, picture);
+    QFETCH(QPointF, offset);
+    QFETCH(qreal, scale);
+    const QColor shadow(0, 0, 0, 110);
+    // The shadow and then the picture over it, the shadow drawn whole or around the picture.
+    const auto render = [&](bool behind) {
+        QImage canvas(180, 140, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(QColor(236, 236, 236));
+        QPainter painter(&canvas);
+        painter.scale(scale, scale);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, scale != 1.0);
+        if (behind)
+            toolkit::DropShadow::paintBehind(painter, picture, shadow, 7, offset, picture);
+        else
+            toolkit::DropShadow::paint(painter, picture, shadow, 7, offset);
+        painter.fillRect(picture, Qt::darkCyan);
+        return canvas;
+    };
+    QCOMPARE(render(true), render(false));
+
+    // Under a large picture, the shadow is not drawn at all.
+    if (picture.width() < 100)
+        return;
+    QImage alone(180, 140, QImage::Format_ARGB32_Premultiplied);
+    alone.fill(Qt::transparent);
+    QPainter painter(&alone);
+    toolkit::DropShadow::paintBehind(painter, picture, shadow, 7, offset, picture);
+    painter.end();
+    QCOMPARE(alone.pixel(picture.center().toPoint()), qRgba(0, 0, 0, 0));
 }
 
 void TestImageBrowserCell::scaleUpDownTransformer_data()

@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -54,6 +55,7 @@ private slots:
     void aBurstOfThumbnailsIsPaintedOncePerFrame();
     void thumbnailsComeAtThePixelsTheirCellsDraw();
     void lateThumbnailsForAnOldCellSizeReplaceNothing();
+    void photosHandedToAnEmptyGridAppearWithTheirPictures();
     void undecodablePhotoBecomesAPlaceholder();
     void metaEntryShowsItsOwnImage();
 
@@ -397,6 +399,31 @@ void TestImageBrowserView::onlyVisibleThumbnailsAreRequested()
 
 namespace {
 
+// Plain pictures, made on two workers, that wait until the test lets them through; `gated` picks
+// the requests that wait (all of them unless set). The view must go before the loader, and the
+// gate is opened on the way out so that no worker is left waiting.
+struct GatedPictures
+{
+    QSemaphore gate;
+    std::function<bool(const ThumbnailLoader::Request &)> gated;
+    // Time each picture takes once let through.
+    int workMilliseconds = 0;
+    QSize size = QSize(256, 192);
+    ThumbnailLoader loader{[this](const ThumbnailLoader::Request &request) {
+                               if (!gated || gated(request))
+                                   gate.acquire();
+                               QThread::msleep(workMilliseconds);
+                               QImage image(size, QImage::Format_RGB32);
+                               image.fill(Qt::darkCyan);
+                               return ThumbnailLoader::Produced{image, false};
+                           },
+                           2};
+
+    ~GatedPictures() { open(); }
+    void open() { gate.release(1000000); }
+    void close() { gate.acquire(gate.available()); }
+};
+
 // Counts the paints a widget receives.
 class PaintCounter : public QObject
 {
@@ -418,21 +445,11 @@ void TestImageBrowserView::aBurstOfThumbnailsIsPaintedOncePerFrame()
 {
     // Thumbnails held back until the test lets them go, then made in 2 ms each, as embedded
     // previews are read: they arrive one by one, with the event loop idle between them.
-    QSemaphore gate;
-    ThumbnailLoader loader(
-        [&gate](const ThumbnailLoader::Request &) {
-            gate.acquire();
-            QThread::msleep(2);
-            QImage image(128, 96, QImage::Format_RGB32);
-            image.fill(Qt::darkCyan);
-            return ThumbnailLoader::Produced{image, false};
-        },
-        2);
-    // Whatever happens, the view goes before the loader, and no worker is left waiting.
-    const auto release = qScopeGuard([&] {
-        m_view.reset();
-        gate.release(1000000);
-    });
+    GatedPictures pictures;
+    pictures.workMilliseconds = 2;
+    pictures.size = QSize(128, 96);
+    ThumbnailLoader &loader = pictures.loader;
+    const auto release = qScopeGuard([&] { m_view.reset(); });
     for (int i = 0; i < 200; ++i)
         m_source.items << FakeImageBrowserDataSource::photo(
             m_dir->filePath(QStringLiteral("p%1.jpg").arg(i)));
@@ -466,7 +483,7 @@ void TestImageBrowserView::aBurstOfThumbnailsIsPaintedOncePerFrame()
     m_view->viewport()->installEventFilter(&counter);
     QElapsedTimer burst;
     burst.start();
-    gate.release(1000000);
+    pictures.open();
     loop.exec();
     QCOMPARE(loader.producedCount(), qint64(end - begin));
     QVERIFY(lastShownAtOnce);
@@ -520,20 +537,12 @@ void TestImageBrowserView::thumbnailsComeAtThePixelsTheirCellsDraw()
 void TestImageBrowserView::lateThumbnailsForAnOldCellSizeReplaceNothing()
 {
     // Thumbnails for the small cells wait until the test lets them go; others come at once.
-    QSemaphore smallCells;
-    ThumbnailLoader loader(
-        [&smallCells](const ThumbnailLoader::Request &request) {
-            if (request.displaySize && request.displaySize(QSize(256, 192)).width() < 150)
-                smallCells.acquire();
-            QImage image(256, 192, QImage::Format_RGB32);
-            image.fill(Qt::darkCyan);
-            return ThumbnailLoader::Produced{image, false};
-        },
-        2);
-    const auto release = qScopeGuard([&] {
-        m_view.reset();
-        smallCells.release(1000000);
-    });
+    GatedPictures pictures;
+    pictures.gated = [](const ThumbnailLoader::Request &request) {
+        return request.displaySize && request.displaySize(QSize(256, 192)).width() < 150;
+    };
+    ThumbnailLoader &loader = pictures.loader;
+    const auto release = qScopeGuard([&] { m_view.reset(); });
     for (int i = 0; i < 60; ++i)
         m_source.items << FakeImageBrowserDataSource::photo(
             m_dir->filePath(QStringLiteral("p%1.jpg").arg(i)));
@@ -568,7 +577,7 @@ void TestImageBrowserView::lateThumbnailsForAnOldCellSizeReplaceNothing()
     QTRY_COMPARE(loader.pendingCount() - loader.waitingCount(), 2);
     m_defaults->setInteger(BrowserDefaults::previewSize(), 2);
     QTRY_COMPARE(loader.waitingCount(), 0);
-    smallCells.release(1000000);
+    pictures.open();
     QTRY_COMPARE(loader.pendingCount(), 0);
     QTest::qWait(50); // a request the late thumbnails may have asked for
 
@@ -579,6 +588,50 @@ void TestImageBrowserView::lateThumbnailsForAnOldCellSizeReplaceNothing()
     QCOMPARE(after.size(), large.size());
     for (size_t i = 0; i < after.size(); ++i)
         QCOMPARE(after[i].cacheKey(), large[i].cacheKey());
+}
+
+void TestImageBrowserView::photosHandedToAnEmptyGridAppearWithTheirPictures()
+{
+    GatedPictures pictures;
+    ThumbnailLoader &loader = pictures.loader;
+    const auto release = qScopeGuard([&] { m_view.reset(); });
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 2);
+    makeView(900, 700, &loader);
+    int photos = 0;
+    const auto addPhotos = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            m_source.items << FakeImageBrowserDataSource::photo(
+                m_dir->filePath(QStringLiteral("p%1.jpg").arg(photos++)));
+        m_view->reloadData();
+    };
+    // What the first cell's image frame shows on screen now.
+    const auto firstCellPixel = [&] {
+        const QPoint centre = m_view->imageFrameAtIndex(0).center().toPoint();
+        return m_view->viewport()->grab().toImage().pixel(centre);
+    };
+    const QRgb background = m_view->viewport()->grab().toImage().pixel(10, 10);
+
+    // The grid was empty: its cells wait for their pictures instead of showing empty tiles...
+    addPhotos(20);
+    QCOMPARE(firstCellPixel(), background);
+    // ...but not for long: pictures that take their time follow tiles of their own.
+    QTRY_VERIFY_WITH_TIMEOUT(firstCellPixel() != background, 5000);
+    pictures.open();
+    QTRY_COMPARE_WITH_TIMEOUT(firstCellPixel(), QColor(Qt::darkCyan).rgb(), 10000);
+
+    // The next photos join cells on screen, which stay as they are.
+    addPhotos(5);
+    QCOMPARE(firstCellPixel(), QColor(Qt::darkCyan).rgb());
+
+    // Emptied and handed other photos: again their cells come with their pictures.
+    QTRY_COMPARE(loader.pendingCount(), 0);
+    pictures.close();
+    m_source.items.clear();
+    m_view->reloadData();
+    addPhotos(20);
+    QCOMPARE(firstCellPixel(), background);
+    pictures.open();
+    QTRY_COMPARE_WITH_TIMEOUT(firstCellPixel(), QColor(Qt::darkCyan).rgb(), 10000);
 }
 
 void TestImageBrowserView::undecodablePhotoBecomesAPlaceholder()

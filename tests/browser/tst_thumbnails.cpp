@@ -8,12 +8,14 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 using namespace browser;
 using SizeClass = FreedesktopThumbnailStore::SizeClass;
@@ -79,6 +82,7 @@ private slots:
     void embeddedPreviewFirst();
     void loaderShowsEveryStandInBeforeDecoding();
     void standInNeverReplacesAThumbnail();
+    void askingAgainKeepsTheSharpStagesOfUndeliveredStandIns();
 
 private:
     QString photo(const QString &name, const QSize &size = QSize(640, 480));
@@ -522,6 +526,9 @@ void TestThumbnails::loaderShowsEveryStandInBeforeDecoding()
     std::atomic<bool> holdFirst = true;
     std::mutex mutex;
     QStringList calls;
+    // Stand-ins that had reached the interface thread when each sharp stage began.
+    std::atomic<int> standInsDelivered = 0;
+    std::vector<int> deliveredBeforeSharp;
     ThumbnailLoader loader(
         [&](const ThumbnailLoader::Request &request) {
             const bool first = request.stage == ThumbnailLoader::Stage::First;
@@ -529,6 +536,8 @@ void TestThumbnails::loaderShowsEveryStandInBeforeDecoding()
                 const std::lock_guard lock(mutex);
                 calls << (first ? QStringLiteral("first ") : QStringLiteral("sharp ")) +
                              request.path;
+                if (!first)
+                    deliveredBeforeSharp.push_back(standInsDelivered);
             }
             if (holdFirst.exchange(false)) {
                 started.release();
@@ -539,6 +548,7 @@ void TestThumbnails::loaderShowsEveryStandInBeforeDecoding()
         1);
     QSignalSpy standIns(&loader, &ThumbnailLoader::previewLoaded);
     QSignalSpy loaded(&loader, &ThumbnailLoader::thumbnailLoaded);
+    connect(&loader, &ThumbnailLoader::previewLoaded, this, [&] { ++standInsDelivered; });
     loader.setWanted({{QStringLiteral("/a"), SizeClass::Large},
                       {QStringLiteral("/b"), SizeClass::Large},
                       {QStringLiteral("/c"), SizeClass::Large}});
@@ -555,13 +565,49 @@ void TestThumbnails::loaderShowsEveryStandInBeforeDecoding()
     QCOMPARE(loader.standInCount(), 3);
     QCOMPARE(loader.producedCount(), 3);
     QCOMPARE(loader.pendingCount(), 0);
+    // Decoding began only once every stand-in was with the interface thread.
+    QCOMPARE(deliveredBeforeSharp, (std::vector<int>{3, 3, 3}));
 
-    // A view that shows a stand-in asks for the sharp stage alone.
+    // A view that shows a stand-in asks for the sharp stage alone. While the view holds the
+    // sharp stages (it paints its first screen), that waits.
     calls.clear();
+    loader.setSharpStagesHeld(true);
     loader.setWanted({{QStringLiteral("/e"), SizeClass::Large, ThumbnailLoader::Stage::Sharp}});
+    QTest::qWait(100);
+    QCOMPARE(loaded.size(), 3);
+    QCOMPARE(loader.waitingCount(), 1);
+    loader.setSharpStagesHeld(false);
     QTRY_COMPARE(loaded.size(), 4);
     QCOMPARE(calls, QStringList{QStringLiteral("sharp /e")});
     QCOMPARE(standIns.size(), 3);
+}
+
+void TestThumbnails::askingAgainKeepsTheSharpStagesOfUndeliveredStandIns()
+{
+    QSemaphore standInsMade;
+    ThumbnailLoader loader(
+        [&standInsMade](const ThumbnailLoader::Request &request) {
+            const bool first = request.stage == ThumbnailLoader::Stage::First;
+            if (first)
+                standInsMade.release();
+            return ThumbnailLoader::Produced{QImage(8, 8, QImage::Format_RGB32), false, !first};
+        },
+        1);
+    QSignalSpy loaded(&loader, &ThumbnailLoader::thumbnailLoaded);
+    const std::vector<ThumbnailLoader::Request> wanted{{QStringLiteral("/a"), SizeClass::Large},
+                                                       {QStringLiteral("/b"), SizeClass::Large}};
+    loader.setWanted(wanted);
+    // Both stand-ins are made, neither has reached this thread: their sharp stages wait.
+    QVERIFY(standInsMade.tryAcquire(2, 10000));
+    QElapsedTimer timer;
+    timer.start();
+    while (loader.waitingCount() < 2 && timer.elapsed() < 10000)
+        QThread::msleep(1);
+    QCOMPARE(loader.waitingCount(), 2);
+    // The view, which has seen no picture yet, asks for the same first pictures again.
+    loader.setWanted(wanted);
+    QTRY_COMPARE(loaded.size(), 2);
+    QCOMPARE(loader.pendingCount(), 0);
 }
 
 void TestThumbnails::standInNeverReplacesAThumbnail()
