@@ -100,7 +100,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (m_inPaint || m_seen || event->type() != QEvent::Paint || !visibleCellsSettled(m_view))
+        if (m_inPaint || m_seen || event->type() != QEvent::Paint || m_view.cellsHeld() ||
+            !visibleCellsSettled(m_view))
             return false;
         // The paint is run here, inside the filter, so that its end can be timed; the event is
         // then taken as handled.
@@ -196,6 +197,8 @@ FirstScreen firstScreen(browser::UserDefaultsController &controller, ListDataSou
         view->show();
     }
     runUntil([&] { return watcher->seen(); });
+    if (!watcher->seen())
+        qFatal("The grid never showed a picture in every cell of its first screen.");
     result.firstImagesMs = double(watcher->seenAt()) / 1e6;
     watcher.reset();
     waitUntilSharp(*view);

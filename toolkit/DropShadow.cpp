@@ -172,13 +172,13 @@ void DropShadow::paintBehind(QPainter &painter, const QRectF &rect, const QColor
     }
     // The pixels the opaque area covers whole, a pixel in from its edges (which antialiasing may
     // leave soft), in the shadow's own pixels.
-    const QRect covered =
+    const QRect inset =
         QRect(QPoint(int(std::ceil(opaqueArea.left())), int(std::ceil(opaqueArea.top()))),
               QPoint(int(std::floor(opaqueArea.right())) - 1,
                      int(std::floor(opaqueArea.bottom())) - 1))
-            .adjusted(1, 1, -1, -1)
-            .translated(-origin)
-            .intersected(tinted->rect());
+            .adjusted(1, 1, -1, -1);
+    const QRect covered =
+        inset.isEmpty() ? QRect() : inset.translated(-origin).intersected(tinted->rect());
     if (covered.isEmpty()) {
         painter.drawImage(origin, *tinted);
         return;

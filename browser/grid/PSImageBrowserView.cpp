@@ -82,6 +82,10 @@ PSImageBrowserView::PSImageBrowserView(QWidget *parent, UserDefaultsController *
                    const QImage &image, const QSize &thumbnailSize) {
                 m_cache.insertStandIn(path, image, thumbnailSize, sizeClass);
                 thumbnailChanged(path);
+                // Its sharp stage may have been dropped while the stand-in was on its way (the
+                // cell left the screen and came back); the next request asks for it.
+                if (!m_requestTimer.isActive() && isRequested(path))
+                    scheduleThumbnailRequests();
             });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (m_delegate && index.isValid())
@@ -91,6 +95,9 @@ PSImageBrowserView::PSImageBrowserView(QWidget *parent, UserDefaultsController *
     m_firstScreenHold.setSingleShot(true);
     m_firstScreenHold.setInterval(firstScreenHold);
     connect(&m_firstScreenHold, &QTimer::timeout, this, &PSImageBrowserView::showHeldCells);
+    m_decodingRelease.setSingleShot(true);
+    m_decodingRelease.setInterval(firstScreenHold);
+    connect(&m_decodingRelease, &QTimer::timeout, this, &PSImageBrowserView::releaseHeldDecoding);
 
     // The size starts small and then follows the preference, now and whenever it changes.
     setPreviewSize(0);
@@ -269,9 +276,10 @@ void PSImageBrowserView::holdCellsForFirstScreen()
     if (m_cellsHeld)
         return; // the first hold's limit stands: photos arriving in batches never extend it
     m_cellsHeld = true;
-    m_decodingHeld = true;
-    m_loader->setSharpStagesHeld(true);
     m_firstScreenHold.start();
+    m_decodingRelease.stop();
+    if (!std::exchange(m_decodingHeld, true))
+        m_loader->holdSharpStages();
 }
 
 void PSImageBrowserView::showHeldCells()
@@ -283,14 +291,14 @@ void PSImageBrowserView::showHeldCells()
     updateChangedCells();
     viewport()->update();
     // Decoding goes on after the paint, or in any case soon: a hidden window gets no paint.
-    QTimer::singleShot(firstScreenHold, this, &PSImageBrowserView::releaseHeldDecoding);
+    m_decodingRelease.start();
 }
 
 void PSImageBrowserView::releaseHeldDecoding()
 {
-    if (!std::exchange(m_decodingHeld, false))
-        return;
-    m_loader->setSharpStagesHeld(false);
+    m_decodingRelease.stop();
+    if (std::exchange(m_decodingHeld, false))
+        m_loader->releaseSharpStages();
 }
 
 QList<quint64> PSImageBrowserView::selectionIndexes() const
@@ -462,6 +470,12 @@ void PSImageBrowserView::thumbnailChanged(const QString &path)
     m_cellUpdates.request();
     if (!m_loader->firstStagesPending())
         m_cellUpdates.flush();
+}
+
+bool PSImageBrowserView::isRequested(const QString &path) const
+{
+    return std::any_of(m_requestedRows.begin(), m_requestedRows.end(),
+                       [&path](const auto &requested) { return requested.second == path; });
 }
 
 void PSImageBrowserView::updateChangedCells()

@@ -111,6 +111,8 @@ public:
     QRectF imageFrameAtIndex(quint64 index) const;
     // The items the viewport shows now, as [first, last).
     std::pair<int, int> visibleItemRange() const;
+    // Whether the cells wait, unpainted, for their first pictures (see holdCellsForFirstScreen).
+    bool cellsHeld() const { return m_cellsHeld; }
 
     static int draggingSourceOperationMask(DraggingContext context);
     // The drop actions a drag offers for an operation mask.
@@ -150,6 +152,7 @@ private:
     // Repaints the cells in sight that show the photo at `path`: at once when it is the last
     // first picture on its way, else with the others that arrive within the same frame.
     void thumbnailChanged(const QString &path);
+    bool isRequested(const QString &path) const;
     void updateChangedCells();
     // A grid that showed nothing and is handed photos keeps its cells back while their first
     // pictures are read (milliseconds with embedded previews), for at most `firstScreenHold`:
@@ -175,6 +178,7 @@ private:
     std::vector<int> m_changedRows;
     toolkit::FrameCoalescer m_cellUpdates;
     QTimer m_firstScreenHold;
+    QTimer m_decodingRelease;
     bool m_cellsHeld = false;
     // The sharp thumbnails wait until the held cells are painted with their first pictures.
     bool m_decodingHeld = false;

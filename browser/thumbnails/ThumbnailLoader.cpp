@@ -19,7 +19,8 @@ struct ThumbnailLoader::Shared
     Producer producer;
     mutable std::mutex mutex;
     std::deque<Request> waiting;
-    // Sharp stages, taken once no first stage waits.
+    // Sharp stages, taken once no first picture waits or is on its way to the main thread, and no
+    // view holds them.
     std::deque<Request> sharp;
     // Paths being made, or made and not yet delivered.
     std::multiset<QString> running;
@@ -28,15 +29,19 @@ struct ThumbnailLoader::Shared
     int firstStagesUndelivered = 0;
     int activeWorkers = 0;
     bool stopping = false;
-    bool sharpHeld = false;
+    int sharpHolds = 0;
 
-    // The queue a worker takes from next. Decoding waits until the first pictures made have
-    // reached the interface thread, which would otherwise wait for a core to take them; a first
-    // stage that hangs (a dead drive) holds back nothing.
+    // Decoding waits until the first pictures made have reached the interface thread, which
+    // would otherwise wait for a core to take them; a first stage that hangs (a dead drive)
+    // holds back nothing.
+    bool sharpMayStart() const { return firstStagesUndelivered == 0 && sharpHolds == 0; }
+    // The queue a worker takes from next.
     std::deque<Request> &nextQueue()
     {
-        return !waiting.empty() || firstStagesUndelivered > 0 || sharpHeld ? waiting : sharp;
+        return !waiting.empty() || !sharpMayStart() ? waiting : sharp;
     }
+    // Requests a worker could take now.
+    int runnable() const { return int(waiting.size() + (sharpMayStart() ? sharp.size() : 0)); }
 };
 
 namespace {
@@ -126,14 +131,19 @@ void ThumbnailLoader::setWanted(const std::vector<Request> &requests)
     startWorkers();
 }
 
-void ThumbnailLoader::setSharpStagesHeld(bool held)
+void ThumbnailLoader::holdSharpStages()
+{
+    const std::lock_guard lock(m_shared->mutex);
+    ++m_shared->sharpHolds;
+}
+
+void ThumbnailLoader::releaseSharpStages()
 {
     {
         const std::lock_guard lock(m_shared->mutex);
-        m_shared->sharpHeld = held;
+        m_shared->sharpHolds = std::max(0, m_shared->sharpHolds - 1);
     }
-    if (!held)
-        startWorkers();
+    startWorkers();
 }
 
 int ThumbnailLoader::waitingCount() const
@@ -159,12 +169,13 @@ void ThumbnailLoader::startWorkers()
     int toStart = 0;
     {
         const std::lock_guard lock(m_shared->mutex);
-        toStart = std::min(int(m_shared->nextQueue().size()), m_threads - m_shared->activeWorkers);
+        toStart = std::min(m_shared->runnable(), m_threads - m_shared->activeWorkers);
         m_shared->activeWorkers += std::max(0, toStart);
     }
     for (int i = 0; i < toStart; ++i) {
-        // Each worker takes requests until none is waiting. It holds the shared state, never the
-        // loader, and reaches the loader only through a queued call guarded by a QPointer.
+        // Each worker takes requests until none that it may take is waiting. It holds the shared
+        // state, never the loader, and reaches the loader only through a queued call guarded by a
+        // QPointer.
         m_pool.start([shared = m_shared, loader = QPointer<ThumbnailLoader>(this)] {
             // Decoding gives way to painting: the first pictures of a screen must not wait for
             // the sharp thumbnails being decoded beside them.
@@ -218,20 +229,22 @@ void ThumbnailLoader::deliver(const Request &request, const Produced &produced)
             --m_shared->firstStagesUndelivered;
         }
     }
-    if (request.stage == Stage::First)
-        startWorkers(); // the sharp stages may have waited for this one
+    const QPointer<ThumbnailLoader> self(this);
     if (!produced.final && request.stage == Stage::First) {
         ++m_standIns;
         if (!produced.image.isNull())
             emit previewLoaded(request.path, request.sizeClass, produced.image,
                                produced.thumbnailSize);
-        return;
+    } else {
+        ++m_produced;
+        if (produced.fromStore)
+            ++m_fromStore;
+        emit thumbnailLoaded(request.path, request.sizeClass, produced.image, produced.fromStore,
+                             produced.thumbnailSize);
     }
-    ++m_produced;
-    if (produced.fromStore)
-        ++m_fromStore;
-    emit thumbnailLoaded(request.path, request.sizeClass, produced.image, produced.fromStore,
-                         produced.thumbnailSize);
+    // The sharp stages may have waited for this first picture to be shown.
+    if (self && request.stage == Stage::First)
+        startWorkers();
 }
 
 } // namespace browser

@@ -68,11 +68,14 @@ public:
     ~ThumbnailLoader() override;
 
     // Replaces the waiting requests by `requests`, in this order. A request for a path that is
-    // being made right now is not queued again; its sharp stage, once queued, stays queued.
+    // being made right now is not queued again; its sharp stage, once queued, stays queued while
+    // the path is wanted.
     void setWanted(const std::vector<Request> &requests);
-    // While held, no sharp stage starts (those running finish): the view holds them while it
-    // paints a screen of first pictures, which would otherwise share the cores with decoding.
-    void setSharpStagesHeld(bool held);
+    // While held, no sharp stage starts (those running finish): a view holds them while it paints
+    // a screen of first pictures, which would otherwise share the cores with decoding. Holds are
+    // counted; each is released once.
+    void holdSharpStages();
+    void releaseSharpStages();
     // Requests waiting for a worker (either stage).
     int waitingCount() const;
     // Requests waiting or being made.

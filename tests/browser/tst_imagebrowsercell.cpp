@@ -231,6 +231,8 @@ void TestImageBrowserCell::shadowBehindAnOpaquePictureLooksTheSame_data()
     QTest::newRow("between pixels") << QRectF(20.5, 16.25, 119.5, 90.75) << QPointF(0, 2.5) << 1.0;
     QTest::newRow("shadow off to the side") << QRectF(20, 16, 120, 90) << QPointF(9, -6) << 1.0;
     QTest::newRow("smaller than the blur") << QRectF(40, 40, 3, 2) << QPointF(0, 2.5) << 1.0;
+    QTest::newRow("thinner than two pixels") << QRectF(40.5, 30, 1, 40) << QPointF(0, 2.5) << 1.0;
+    QTest::newRow("half a pixel wide") << QRectF(40, 30, 0.5, 40) << QPointF(0, 2.5) << 1.0;
     QTest::newRow("scaled painter") << QRectF(10, 8, 60, 45) << QPointF(0, 2.5) << 2.0;
 }
 

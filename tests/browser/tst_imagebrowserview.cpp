@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -56,6 +57,8 @@ private slots:
     void thumbnailsComeAtThePixelsTheirCellsDraw();
     void lateThumbnailsForAnOldCellSizeReplaceNothing();
     void photosHandedToAnEmptyGridAppearWithTheirPictures();
+    void decodingGoesOnHoweverTheFirstScreenEnds_data();
+    void decodingGoesOnHoweverTheFirstScreenEnds();
     void undecodablePhotoBecomesAPlaceholder();
     void metaEntryShowsItsOwnImage();
 
@@ -399,9 +402,9 @@ void TestImageBrowserView::onlyVisibleThumbnailsAreRequested()
 
 namespace {
 
-// Plain pictures, made on two workers, that wait until the test lets them through; `gated` picks
-// the requests that wait (all of them unless set). The view must go before the loader, and the
-// gate is opened on the way out so that no worker is left waiting.
+// Plain pictures, made on two workers, whose first stages wait until the test lets them through;
+// `gated` picks the requests that wait (all of them unless set). The view must go before the
+// loader, and the gate is opened on the way out so that no worker is left waiting.
 struct GatedPictures
 {
     QSemaphore gate;
@@ -409,13 +412,16 @@ struct GatedPictures
     // Time each picture takes once let through.
     int workMilliseconds = 0;
     QSize size = QSize(256, 192);
+    // First stages answer with stand-ins, which sharp stages replace.
+    bool standIns = false;
     ThumbnailLoader loader{[this](const ThumbnailLoader::Request &request) {
-                               if (!gated || gated(request))
+                               const bool first = request.stage == ThumbnailLoader::Stage::First;
+                               if (first && (!gated || gated(request)))
                                    gate.acquire();
                                QThread::msleep(workMilliseconds);
                                QImage image(size, QImage::Format_RGB32);
                                image.fill(Qt::darkCyan);
-                               return ThumbnailLoader::Produced{image, false};
+                               return ThumbnailLoader::Produced{image, false, !(standIns && first)};
                            },
                            2};
 
@@ -632,6 +638,65 @@ void TestImageBrowserView::photosHandedToAnEmptyGridAppearWithTheirPictures()
     QCOMPARE(firstCellPixel(), background);
     pictures.open();
     QTRY_COMPARE_WITH_TIMEOUT(firstCellPixel(), QColor(Qt::darkCyan).rgb(), 10000);
+}
+
+void TestImageBrowserView::decodingGoesOnHoweverTheFirstScreenEnds_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("painted") << QStringLiteral("painted");
+    QTest::newRow("never shown") << QStringLiteral("hidden");
+    QTest::newRow("emptied while held") << QStringLiteral("emptied");
+    QTest::newRow("closed while held") << QStringLiteral("closed");
+}
+
+void TestImageBrowserView::decodingGoesOnHoweverTheFirstScreenEnds()
+{
+    // The grid holds the loader's decoding while it waits for its first pictures; however that
+    // wait ends, decoding must go on for this grid or the next.
+    QFETCH(QString, end);
+    GatedPictures pictures;
+    pictures.standIns = true;
+    ThumbnailLoader &loader = pictures.loader;
+    QSignalSpy sharp(&loader, &ThumbnailLoader::thumbnailLoaded);
+    const auto release = qScopeGuard([&] { m_view.reset(); });
+    for (int i = 0; i < 12; ++i)
+        m_source.items << FakeImageBrowserDataSource::photo(
+            m_dir->filePath(QStringLiteral("p%1.jpg").arg(i)));
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 2);
+    m_view = std::make_unique<PSImageBrowserView>(nullptr, m_controller.get(), &loader);
+    m_view->resize(900, 700);
+    m_view->setDataSource(&m_source);
+    QVERIFY(m_view->cellsHeld());
+    if (end == QLatin1String("painted") || end == QLatin1String("hidden")) {
+        if (end == QLatin1String("painted"))
+            m_view->show();
+        pictures.open();
+        // Every stand-in the grid was given is followed by its sharp thumbnail.
+        QTRY_VERIFY_WITH_TIMEOUT(loader.standInCount() > 0 &&
+                                     loader.producedCount() == loader.standInCount(),
+                                 10000);
+        return;
+    }
+    m_view->show();
+    if (end == QLatin1String("emptied")) {
+        m_source.items.clear();
+        m_view->reloadData();
+    } else {
+        m_view.reset();
+    }
+    pictures.open();
+    // The grid has nothing more to ask for; another photo's decoding is asked for, and comes.
+    QTest::qWait(20);
+    QTRY_COMPARE(loader.pendingCount(), 0);
+    const QString other = m_dir->filePath(QStringLiteral("other.jpg"));
+    loader.setWanted(
+        {{other, FreedesktopThumbnailStore::SizeClass::Large, ThumbnailLoader::Stage::Sharp}});
+    const auto otherMade = [&] {
+        return std::any_of(sharp.cbegin(), sharp.cend(), [&](const QList<QVariant> &arguments) {
+            return arguments.at(0).toString() == other;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(otherMade(), 10000);
 }
 
 void TestImageBrowserView::undecodablePhotoBecomesAPlaceholder()

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -83,6 +84,7 @@ private slots:
     void loaderShowsEveryStandInBeforeDecoding();
     void standInNeverReplacesAThumbnail();
     void askingAgainKeepsTheSharpStagesOfUndeliveredStandIns();
+    void aHangingFirstPictureHoldsBackNoDecoding();
 
 private:
     QString photo(const QString &name, const QSize &size = QSize(640, 480));
@@ -571,12 +573,12 @@ void TestThumbnails::loaderShowsEveryStandInBeforeDecoding()
     // A view that shows a stand-in asks for the sharp stage alone. While the view holds the
     // sharp stages (it paints its first screen), that waits.
     calls.clear();
-    loader.setSharpStagesHeld(true);
+    loader.holdSharpStages();
     loader.setWanted({{QStringLiteral("/e"), SizeClass::Large, ThumbnailLoader::Stage::Sharp}});
     QTest::qWait(100);
     QCOMPARE(loaded.size(), 3);
     QCOMPARE(loader.waitingCount(), 1);
-    loader.setSharpStagesHeld(false);
+    loader.releaseSharpStages();
     QTRY_COMPARE(loaded.size(), 4);
     QCOMPARE(calls, QStringList{QStringLiteral("sharp /e")});
     QCOMPARE(standIns.size(), 3);
@@ -608,6 +610,26 @@ void TestThumbnails::askingAgainKeepsTheSharpStagesOfUndeliveredStandIns()
     loader.setWanted(wanted);
     QTRY_COMPARE(loaded.size(), 2);
     QCOMPARE(loader.pendingCount(), 0);
+}
+
+void TestThumbnails::aHangingFirstPictureHoldsBackNoDecoding()
+{
+    // A photo on a drive that no longer answers keeps one worker; the other decodes.
+    QSemaphore drive;
+    ThumbnailLoader loader(
+        [&drive](const ThumbnailLoader::Request &request) {
+            if (request.path == QLatin1String("/dead/a.jpg"))
+                drive.acquire();
+            return ThumbnailLoader::Produced{QImage(8, 8, QImage::Format_RGB32), false};
+        },
+        2);
+    const auto answer = qScopeGuard([&drive] { drive.release(); });
+    QSignalSpy loaded(&loader, &ThumbnailLoader::thumbnailLoaded);
+    loader.setWanted({{QStringLiteral("/dead/a.jpg"), SizeClass::Large},
+                      {QStringLiteral("/b"), SizeClass::Large, ThumbnailLoader::Stage::Sharp},
+                      {QStringLiteral("/c"), SizeClass::Large, ThumbnailLoader::Stage::Sharp}});
+    QTRY_COMPARE(loaded.size(), 2);
+    QVERIFY(loader.firstStagesPending());
 }
 
 void TestThumbnails::standInNeverReplacesAThumbnail()
