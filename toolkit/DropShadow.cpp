@@ -165,20 +165,17 @@ void DropShadow::paintBehind(QPainter &painter, const QRectF &rect, const QColor
     if (!tinted)
         return;
     const QPoint origin = shadowOrigin(rect, offset, radius);
-    // A scaled painter samples across the bands' edges; it draws the shadow whole.
-    if (painter.deviceTransform().type() > QTransform::TxTranslate) {
-        painter.drawImage(origin, *tinted);
-        return;
-    }
     // The pixels the opaque area covers whole, a pixel in from its edges (which antialiasing may
-    // leave soft), in the shadow's own pixels.
+    // leave soft), in the shadow's own pixels. A scaled painter samples across the bands' edges:
+    // it draws the shadow whole.
     const QRect inset =
         QRect(QPoint(int(std::ceil(opaqueArea.left())), int(std::ceil(opaqueArea.top()))),
               QPoint(int(std::floor(opaqueArea.right())) - 1,
                      int(std::floor(opaqueArea.bottom())) - 1))
             .adjusted(1, 1, -1, -1);
+    const bool scaled = painter.deviceTransform().type() > QTransform::TxTranslate;
     const QRect covered =
-        inset.isEmpty() ? QRect() : inset.translated(-origin).intersected(tinted->rect());
+        scaled || inset.isEmpty() ? QRect() : inset.translated(-origin).intersected(tinted->rect());
     if (covered.isEmpty()) {
         painter.drawImage(origin, *tinted);
         return;

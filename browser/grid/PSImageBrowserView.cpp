@@ -296,9 +296,10 @@ void PSImageBrowserView::showHeldCells()
 
 void PSImageBrowserView::releaseHeldDecoding()
 {
+    if (!std::exchange(m_decodingHeld, false))
+        return;
     m_decodingRelease.stop();
-    if (std::exchange(m_decodingHeld, false))
-        m_loader->releaseSharpStages();
+    m_loader->releaseSharpStages();
 }
 
 QList<quint64> PSImageBrowserView::selectionIndexes() const

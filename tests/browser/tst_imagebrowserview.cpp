@@ -65,6 +65,9 @@ private slots:
 private:
     void makeView(int width = 800, int height = 600, ThumbnailLoader *loader = nullptr);
     QString writePhoto(int index, const QSize &size = QSize(320, 240));
+    // Appends records of `count` photos p0.jpg, p1.jpg, ... (numbered on through the test) whose
+    // files are not written: the test's loader makes their pictures, or none.
+    void addPhotoRecords(int count);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<UserDefaults> m_defaults;
@@ -72,6 +75,7 @@ private:
     FakeImageBrowserDataSource m_source;
     RecordingImageBrowserDelegate m_delegate;
     std::unique_ptr<PSImageBrowserView> m_view;
+    int m_recordsAdded = 0;
 };
 
 void TestImageBrowserView::initTestCase()
@@ -89,6 +93,7 @@ void TestImageBrowserView::init()
     BrowserDefaults::registerDefaults(*m_defaults);
     m_controller = std::make_unique<UserDefaultsController>(*m_defaults);
     m_source = FakeImageBrowserDataSource();
+    m_recordsAdded = 0;
     m_delegate = RecordingImageBrowserDelegate();
     QGuiApplication::clipboard()->clear();
 }
@@ -110,6 +115,13 @@ void TestImageBrowserView::makeView(int width, int height, ThumbnailLoader *load
     m_view->setDelegate(&m_delegate);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+}
+
+void TestImageBrowserView::addPhotoRecords(int count)
+{
+    for (int i = 0; i < count; ++i)
+        m_source.items << FakeImageBrowserDataSource::photo(
+            m_dir->filePath(QStringLiteral("p%1.jpg").arg(m_recordsAdded++)));
 }
 
 QString TestImageBrowserView::writePhoto(int index, const QSize &size)
@@ -343,9 +355,7 @@ void TestImageBrowserView::onlyVisibleThumbnailsAreRequested()
     // middle would show up as a failure.
     const QString top0 = writePhoto(0);
     const QString bottom0 = writePhoto(1);
-    for (int i = 0; i < 10000; ++i)
-        m_source.items << FakeImageBrowserDataSource::photo(
-            m_dir->filePath(QStringLiteral("p%1.jpg").arg(i)));
+    addPhotoRecords(10000);
     for (int i = 0; i < 60; ++i) {
         QVERIFY(QFile::copy(top0, m_source.items[i]->path()));
         QVERIFY(QFile::copy(bottom0, m_source.items[9999 - i]->path()));
@@ -456,9 +466,7 @@ void TestImageBrowserView::aBurstOfThumbnailsIsPaintedOncePerFrame()
     pictures.size = QSize(128, 96);
     ThumbnailLoader &loader = pictures.loader;
     const auto release = qScopeGuard([&] { m_view.reset(); });
-    for (int i = 0; i < 200; ++i)
-        m_source.items << FakeImageBrowserDataSource::photo(
-            m_dir->filePath(QStringLiteral("p%1.jpg").arg(i)));
+    addPhotoRecords(200);
     m_defaults->setInteger(BrowserDefaults::previewSize(), 0);
     makeView(800, 600, &loader);
     QTRY_VERIFY(loader.waitingCount() > 0);
@@ -549,9 +557,7 @@ void TestImageBrowserView::lateThumbnailsForAnOldCellSizeReplaceNothing()
     };
     ThumbnailLoader &loader = pictures.loader;
     const auto release = qScopeGuard([&] { m_view.reset(); });
-    for (int i = 0; i < 60; ++i)
-        m_source.items << FakeImageBrowserDataSource::photo(
-            m_dir->filePath(QStringLiteral("p%1.jpg").arg(i)));
+    addPhotoRecords(60);
     m_defaults->setInteger(BrowserDefaults::previewSize(), 2);
     makeView(900, 700, &loader);
     auto shownImages = [&] {
@@ -603,11 +609,8 @@ void TestImageBrowserView::photosHandedToAnEmptyGridAppearWithTheirPictures()
     const auto release = qScopeGuard([&] { m_view.reset(); });
     m_defaults->setInteger(BrowserDefaults::previewSize(), 2);
     makeView(900, 700, &loader);
-    int photos = 0;
     const auto addPhotos = [&](int count) {
-        for (int i = 0; i < count; ++i)
-            m_source.items << FakeImageBrowserDataSource::photo(
-                m_dir->filePath(QStringLiteral("p%1.jpg").arg(photos++)));
+        addPhotoRecords(count);
         m_view->reloadData();
     };
     // What the first cell's image frame shows on screen now.
@@ -659,9 +662,7 @@ void TestImageBrowserView::decodingGoesOnHoweverTheFirstScreenEnds()
     ThumbnailLoader &loader = pictures.loader;
     QSignalSpy sharp(&loader, &ThumbnailLoader::thumbnailLoaded);
     const auto release = qScopeGuard([&] { m_view.reset(); });
-    for (int i = 0; i < 12; ++i)
-        m_source.items << FakeImageBrowserDataSource::photo(
-            m_dir->filePath(QStringLiteral("p%1.jpg").arg(i)));
+    addPhotoRecords(12);
     m_defaults->setInteger(BrowserDefaults::previewSize(), 2);
     m_view = std::make_unique<PSImageBrowserView>(nullptr, m_controller.get(), &loader);
     m_view->resize(900, 700);
@@ -672,9 +673,8 @@ void TestImageBrowserView::decodingGoesOnHoweverTheFirstScreenEnds()
             m_view->show();
         pictures.open();
         // Every stand-in the grid was given is followed by its sharp thumbnail.
-        QTRY_VERIFY_WITH_TIMEOUT(loader.standInCount() > 0 &&
-                                     loader.producedCount() == loader.standInCount(),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            loader.standInCount() > 0 && loader.producedCount() == loader.standInCount(), 10000);
         return;
     }
     m_view->show();
