@@ -1,5 +1,6 @@
 #include "browser/grid/PSImageBrowserView.h"
 
+#include "browser/grid/OverlayScrollerStyle.h"
 #include "browser/grid/PSImageBrowserDataSource.h"
 #include "browser/grid/PSImageBrowserDelegate.h"
 #include "browser/grid/PSImageBrowserItemDelegate.h"
@@ -67,6 +68,7 @@ PSImageBrowserView::PSImageBrowserView(QWidget *parent, UserDefaultsController *
     setDefaultDropAction(Qt::CopyAction);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    OverlayScrollerStyle::applyTo(this);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(false);
 
@@ -84,7 +86,7 @@ PSImageBrowserView::PSImageBrowserView(QWidget *parent, UserDefaultsController *
                 thumbnailChanged(path);
                 // Its sharp stage may have been dropped while the stand-in was on its way (the
                 // cell left the screen and came back); the next request asks for it.
-                if (!m_requestTimer.isActive() && isRequested(path))
+                if (!m_requestTimer.isActive() && isRequested(path) && !m_loader->isPending(path))
                     scheduleThumbnailRequests();
             });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -175,12 +177,13 @@ int PSImageBrowserView::layoutWidth() const
 {
     // The width the list lays its items out in: the viewport without scroll bars, less room for
     // the vertical one whether it shows yet or not (so the columns do not change when it
-    // appears).
-    const bool overlaps = style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, nullptr,
-                                               verticalScrollBar()) != 0;
+    // appears), unless it lies over the content.
+    const QScrollBar *bar = verticalScrollBar();
+    const QStyle *barStyle = bar->style();
+    const bool overlaps =
+        barStyle->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, nullptr, bar) != 0;
     const int scroller =
-        overlaps ? 0
-                 : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+        overlaps ? 0 : barStyle->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
     return std::max(1, maximumViewportSize().width() - scroller);
 }
 
@@ -276,6 +279,10 @@ void PSImageBrowserView::holdCellsForFirstScreen()
     if (m_cellsHeld)
         return; // the first hold's limit stands: photos arriving in batches never extend it
     m_cellsHeld = true;
+    // A grid on screen shows its empty background already: painting it again would only take
+    // the interface thread from the thumbnails' workers.
+    if (isVisible())
+        viewport()->setUpdatesEnabled(false);
     m_firstScreenHold.start();
     m_decodingRelease.stop();
     if (!std::exchange(m_decodingHeld, true))
@@ -288,6 +295,7 @@ void PSImageBrowserView::showHeldCells()
     if (!m_cellsHeld)
         return;
     m_cellsHeld = false;
+    viewport()->setUpdatesEnabled(true);
     updateChangedCells();
     viewport()->update();
     // Decoding goes on after the paint, or in any case soon: a hidden window gets no paint.
@@ -487,6 +495,20 @@ void PSImageBrowserView::updateChangedCells()
     for (const int row : m_changedRows)
         m_model->thumbnailChanged(row);
     m_changedRows.clear();
+}
+
+void PSImageBrowserView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                     const QList<int> &roles)
+{
+    // Every cell takes the grid's size whatever it shows, so a change of a cell's data moves no
+    // cell. QListView would lay out every item again on any change, which costs a library of
+    // 10,000 photos half a millisecond for each batch of thumbnails that arrives; the cells that
+    // changed are only repainted.
+    if (gridSize().isValid()) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    QListView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void PSImageBrowserView::resizeEvent(QResizeEvent *event)

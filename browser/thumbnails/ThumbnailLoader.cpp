@@ -164,6 +164,15 @@ bool ThumbnailLoader::firstStagesPending() const
     return !m_shared->waiting.empty() || m_shared->firstStagesRunning > 0;
 }
 
+bool ThumbnailLoader::isPending(const QString &path) const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    const auto isFor = [&path](const Request &request) { return request.path == path; };
+    return m_shared->running.count(path) > 0 ||
+           std::any_of(m_shared->sharp.begin(), m_shared->sharp.end(), isFor) ||
+           std::any_of(m_shared->waiting.begin(), m_shared->waiting.end(), isFor);
+}
+
 void ThumbnailLoader::startWorkers()
 {
     int toStart = 0;

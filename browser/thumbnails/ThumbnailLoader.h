@@ -83,6 +83,9 @@ public:
     // Whether a first stage is still waiting, being made or not yet reported: while one is, more
     // first pictures of the screen are on their way.
     bool firstStagesPending() const;
+    // Whether `path` has a request waiting or being made: a stand-in reported while it has none
+    // lost its sharp stage on the way, and must be asked for again.
+    bool isPending(const QString &path) const;
     // Thumbnails made so far (stand-ins not counted), how many of them came from the thumbnail
     // cache, and the stand-ins reported.
     qint64 producedCount() const { return m_produced; }

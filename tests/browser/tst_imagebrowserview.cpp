@@ -18,6 +18,8 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -57,10 +59,15 @@ private slots:
     void thumbnailsComeAtThePixelsTheirCellsDraw();
     void lateThumbnailsForAnOldCellSizeReplaceNothing();
     void photosHandedToAnEmptyGridAppearWithTheirPictures();
+    void aFirstScreenAsksForEachPictureOnce();
+    void arrivingThumbnailsMoveNoCell();
+    void aStandInWhoseSharpStageWasDroppedAsksAgain();
     void decodingGoesOnHoweverTheFirstScreenEnds_data();
     void decodingGoesOnHoweverTheFirstScreenEnds();
     void undecodablePhotoBecomesAPlaceholder();
     void metaEntryShowsItsOwnImage();
+    void theScrollerLiesOverTheGrid();
+    void theScrollerIsAKnobToDrag();
 
 private:
     void makeView(int width = 800, int height = 600, ThumbnailLoader *loader = nullptr);
@@ -424,6 +431,8 @@ struct GatedPictures
     QSize size = QSize(256, 192);
     // First stages answer with stand-ins, which sharp stages replace.
     bool standIns = false;
+    // Released once for every first stage made.
+    QSemaphore firstStagesMade;
     ThumbnailLoader loader{[this](const ThumbnailLoader::Request &request) {
                                const bool first = request.stage == ThumbnailLoader::Stage::First;
                                if (first && (!gated || gated(request)))
@@ -431,6 +440,8 @@ struct GatedPictures
                                QThread::msleep(workMilliseconds);
                                QImage image(size, QImage::Format_RGB32);
                                image.fill(Qt::darkCyan);
+                               if (first)
+                                   firstStagesMade.release();
                                return ThumbnailLoader::Produced{image, false, !(standIns && first)};
                            },
                            2};
@@ -438,6 +449,19 @@ struct GatedPictures
     ~GatedPictures() { open(); }
     void open() { gate.release(1000000); }
     void close() { gate.acquire(gate.available()); }
+};
+
+// A grid that counts how often it lays out its items.
+class CountingGrid : public PSImageBrowserView
+{
+public:
+    using PSImageBrowserView::PSImageBrowserView;
+    int layouts = 0;
+    void doItemsLayout() override
+    {
+        ++layouts;
+        PSImageBrowserView::doItemsLayout();
+    }
 };
 
 // Counts the paints a widget receives.
@@ -621,7 +645,15 @@ void TestImageBrowserView::photosHandedToAnEmptyGridAppearWithTheirPictures()
     const QRgb background = m_view->viewport()->grab().toImage().pixel(10, 10);
 
     // The grid was empty: its cells wait for their pictures instead of showing empty tiles...
+    PaintCounter counter;
+    m_view->viewport()->installEventFilter(&counter);
     addPhotos(20);
+    // ...without painting the background it shows already, which would only take the interface
+    // thread from the workers reading the pictures...
+    QTest::qWait(10);
+    if (m_view->cellsHeld())
+        QCOMPARE(counter.paints, 0);
+    m_view->viewport()->removeEventFilter(&counter);
     QCOMPARE(firstCellPixel(), background);
     // ...but not for long: pictures that take their time follow tiles of their own.
     QTRY_VERIFY_WITH_TIMEOUT(firstCellPixel() != background, 5000);
@@ -641,6 +673,99 @@ void TestImageBrowserView::photosHandedToAnEmptyGridAppearWithTheirPictures()
     QCOMPARE(firstCellPixel(), background);
     pictures.open();
     QTRY_COMPARE_WITH_TIMEOUT(firstCellPixel(), QColor(Qt::darkCyan).rgb(), 10000);
+}
+
+void TestImageBrowserView::aFirstScreenAsksForEachPictureOnce()
+{
+    // Every stand-in that arrives has its sharp stage queued behind it: the grid has no reason
+    // to ask again, and each request costs the interface thread a pass over the screen.
+    GatedPictures pictures;
+    pictures.standIns = true;
+    ThumbnailLoader &loader = pictures.loader;
+    const auto release = qScopeGuard([&] { m_view.reset(); });
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 2);
+    makeView(900, 700, &loader);
+    QSignalSpy requests(m_view.get(), &PSImageBrowserView::thumbnailsRequested);
+    addPhotoRecords(60);
+    m_view->reloadData();
+    const auto [begin, end] = m_view->visibleItemRange();
+    QVERIFY(end - begin >= 6);
+    pictures.open();
+    QTRY_COMPARE_WITH_TIMEOUT(loader.producedCount(), qint64(end - begin), 10000);
+    QCOMPARE(loader.standInCount(), qint64(end - begin));
+    // Once for the screen; the scroll bar that appears with the photos changes nothing in sight.
+    QCOMPARE(requests.size(), 1);
+}
+
+void TestImageBrowserView::arrivingThumbnailsMoveNoCell()
+{
+    // Every cell has the grid's size: a thumbnail that arrives repaints its cell and lays out
+    // nothing, which for a large library would cost more than the thumbnail itself.
+    GatedPictures pictures;
+    pictures.open();
+    const auto release = qScopeGuard([&] { m_view.reset(); });
+    addPhotoRecords(2000);
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 1);
+    auto grid = std::make_unique<CountingGrid>(nullptr, m_controller.get(), &pictures.loader);
+    CountingGrid &counting = *grid;
+    m_view = std::move(grid);
+    m_view->resize(900, 700);
+    m_view->setDataSource(&m_source);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    const auto screenShown = [&] {
+        const auto [begin, end] = m_view->visibleItemRange();
+        return end > begin && pictures.loader.producedCount() >= end &&
+               pictures.loader.pendingCount() == 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(screenShown(), 10000);
+
+    // The next screen's thumbnails arrive one by one into cells already on screen.
+    counting.layouts = 0;
+    QScrollBar *bar = m_view->verticalScrollBar();
+    bar->setValue(bar->value() + m_view->viewport()->height());
+    const auto [begin, end] = m_view->visibleItemRange();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        pictures.loader.producedCount() >= end && pictures.loader.pendingCount() == 0, 10000);
+    const QImage shown = m_view->viewport()->grab().toImage();
+    for (int row = begin; row < end; ++row) {
+        const QRect frame = m_view->imageFrameAtIndex(quint64(row)).toRect();
+        if (m_view->viewport()->rect().contains(frame.center()))
+            QCOMPARE(shown.pixel(frame.center()), QColor(Qt::darkCyan).rgb());
+    }
+    QCOMPARE(counting.layouts, 0);
+}
+
+void TestImageBrowserView::aStandInWhoseSharpStageWasDroppedAsksAgain()
+{
+    // A stand-in made while its cell left the screen loses its queued sharp stage; the cell came
+    // back before the stand-in reached it, so its new request was not queued (the path was being
+    // made). The stand-in's arrival must ask for the sharp thumbnail again.
+    GatedPictures pictures;
+    pictures.standIns = true;
+    ThumbnailLoader &loader = pictures.loader;
+    const auto release = qScopeGuard([&] { m_view.reset(); });
+    addPhotoRecords(4);
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 2);
+    makeView(900, 700, &loader);
+    const auto [begin, end] = m_view->visibleItemRange();
+    QCOMPARE(end - begin, 4);
+    pictures.open();
+    // The stand-ins are made and wait for this thread, which does not turn its event loop.
+    QVERIFY(pictures.firstStagesMade.tryAcquire(4, 10000));
+    QElapsedTimer timer;
+    timer.start();
+    while (loader.waitingCount() < 4 && timer.elapsed() < 10000)
+        QThread::msleep(1);
+    loader.holdSharpStages();
+    loader.setWanted({});               // the cells leave the screen...
+    m_view->requestVisibleThumbnails(); // ...and come back
+    QCOMPARE(loader.waitingCount(), 0);
+    loader.releaseSharpStages();
+    QTRY_COMPARE_WITH_TIMEOUT(loader.producedCount(), qint64(4), 10000);
+    for (int row = begin; row < end; ++row)
+        QVERIFY(m_view->thumbnailCache().satisfies(m_source.items[row]->path(),
+                                                   m_view->thumbnailSizeClass()));
 }
 
 void TestImageBrowserView::decodingGoesOnHoweverTheFirstScreenEnds_data()
@@ -732,6 +857,87 @@ void TestImageBrowserView::metaEntryShowsItsOwnImage()
     const QImage shot = m_view->grab().toImage();
     const QPoint centre = m_view->imageFrameAtIndex(1).center().toPoint();
     QCOMPARE(shot.pixelColor(centre), QColor(Qt::magenta));
+}
+
+void TestImageBrowserView::theScrollerLiesOverTheGrid()
+{
+    // The scroll bar appears with the photos without narrowing the grid: no column moves, and
+    // nothing in sight changes.
+    makeView(800, 600);
+    const QSize emptyGrid = m_view->gridSize();
+    const int emptyWidth = m_view->viewport()->width();
+    addPhotoRecords(200);
+    m_view->reloadData();
+    QScrollBar *bar = m_view->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    QCOMPARE(m_view->viewport()->width(), emptyWidth);
+    QCOMPARE(m_view->viewport()->width(), m_view->width());
+    QCOMPARE(m_view->gridSize(), emptyGrid);
+    // It lies over the grid's right edge, narrow.
+    const QRect barArea(bar->mapTo(m_view.get(), QPoint(0, 0)), bar->size());
+    QCOMPARE(barArea.right(), m_view->rect().right());
+    QVERIFY(barArea.width() <= 12);
+    QVERIFY(m_view->viewport()->geometry().contains(barArea.center()));
+}
+
+void TestImageBrowserView::theScrollerIsAKnobToDrag()
+{
+    addPhotoRecords(400);
+    makeView(800, 600);
+    QScrollBar *bar = m_view->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    QVERIFY(bar->maximum() > bar->pageStep());
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const auto knob = [&] {
+        option.sliderPosition = option.sliderValue = bar->value();
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                            QStyle::SC_ScrollBarSlider, bar);
+    };
+    // No arrows anywhere along it.
+    for (int y = 0; y < bar->height(); ++y) {
+        const QStyle::SubControl hit = bar->style()->hitTestComplexControl(
+            QStyle::CC_ScrollBar, &option, QPoint(bar->width() / 2, y), bar);
+        QVERIFY2(hit != QStyle::SC_ScrollBarAddLine && hit != QStyle::SC_ScrollBarSubLine,
+                 qPrintable(QStringLiteral("an arrow at %1").arg(y)));
+    }
+    // Drawn as the knob alone: the rest of the bar lets the grid show through.
+    const auto drawn = [&] {
+        QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        bar->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    QImage image = drawn();
+    QVERIFY(qAlpha(image.pixel(knob().center())) > 0);
+    QCOMPARE(qAlpha(image.pixel(bar->width() / 2, bar->height() - 3)), 0);
+
+    // A click below the knob turns a page; the knob dragged to the end scrolls to the bottom.
+    const auto send = [&](QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, bar->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+    };
+    const QPoint below(bar->width() / 2, bar->height() - 5);
+    send(QEvent::MouseButtonPress, below, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, below, Qt::NoButton);
+    QCOMPARE(bar->value(), bar->pageStep());
+    const QPoint grip = knob().center();
+    send(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(grip.x(), bar->height() + 50), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(grip.x(), bar->height() + 50), Qt::NoButton);
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(knob().bottom() >= bar->height() - 1);
+
+    // With nothing to scroll, nothing is drawn.
+    bar->setRange(0, 0);
+    image = drawn();
+    for (int y = 0; y < image.height(); y += 7)
+        QCOMPARE(qAlpha(image.pixel(image.width() / 2, y)), 0);
 }
 
 QTEST_MAIN(TestImageBrowserView)
