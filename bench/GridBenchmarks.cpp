@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -257,15 +258,21 @@ std::unique_ptr<browser::ThumbnailLoader> instantLoader()
         QThread::idealThreadCount());
 }
 
-// Floor: the embedded previews of `paths` read one after the other, nothing else.
-double previewFloor(const QStringList &paths, FreedesktopThumbnailStore::SizeClass sizeClass)
+// Floor: the embedded previews of `paths` read one after the other, nothing else; or, with a
+// pool, on every core at once, which shows how far reading gains from more cores.
+double previewFloor(const QStringList &paths, FreedesktopThumbnailStore::SizeClass sizeClass,
+                    QThreadPool *pool = nullptr)
 {
-    const auto drawn = [sizeClass](const QSize &photo) {
-        return browser::ThumbnailProducer::thumbnailSize(photo, sizeClass);
+    const auto read = [sizeClass](const QString &path) {
+        (void)photolibrary::ExifReader::readEmbeddedPreview(path, [sizeClass](const QSize &photo) {
+            return browser::ThumbnailProducer::thumbnailSize(photo, sizeClass);
+        });
     };
     return BenchReport::milliseconds([&] {
-        for (const QString &path : paths)
-            (void)photolibrary::ExifReader::readEmbeddedPreview(path, drawn);
+        if (pool)
+            QtConcurrent::blockingMap(pool, paths, read);
+        else
+            std::for_each(paths.begin(), paths.end(), read);
     });
 }
 
@@ -291,6 +298,7 @@ struct SizeFigures
 {
     FirstScreen cold;          // of the first run; its times the medians
     double previewFloor = 0;   // with embedded previews
+    double parallelFloor = 0;  // the same on every core
     double ownCost = 0;        // with embedded previews
     double arriving = 0;       // with embedded previews: into a grid on screen
     double decodeFloor = 0;    // where the cold screen decoded photos
@@ -305,7 +313,10 @@ SizeFigures measureSize(browser::UserDefaultsController &controller, ListDataSou
     const std::unique_ptr<browser::ThumbnailLoader> instant = instantLoader();
     const std::unique_ptr<browser::ThumbnailLoader> decoding =
         decodingLoader(QThread::idealThreadCount());
-    std::vector<double> firstImages, sharp, previewFloors, own, arriving, decodeFloors, before;
+    std::vector<double> firstImages, sharp, previewFloors, parallelFloors, own, arriving,
+        decodeFloors, before;
+    QThreadPool allCores;
+    allCores.setMaxThreadCount(QThread::idealThreadCount());
     SizeFigures figures;
     for (int run = 0; run < runs; ++run) {
         QDir(cacheFolder).removeRecursively();
@@ -316,6 +327,7 @@ SizeFigures measureSize(browser::UserDefaultsController &controller, ListDataSou
         sharp.push_back(cold.sharpMs);
         if (previews) {
             previewFloors.push_back(previewFloor(cold.visiblePaths, cold.sizeClass));
+            parallelFloors.push_back(previewFloor(cold.visiblePaths, cold.sizeClass, &allCores));
             own.push_back(firstScreen(controller, source, instant.get()).firstImagesMs);
             QDir(cacheFolder).removeRecursively();
             arriving.push_back(
@@ -331,6 +343,7 @@ SizeFigures measureSize(browser::UserDefaultsController &controller, ListDataSou
     figures.cold.firstImagesMs = BenchReport::median(firstImages);
     figures.cold.sharpMs = BenchReport::median(sharp);
     figures.previewFloor = BenchReport::median(previewFloors);
+    figures.parallelFloor = BenchReport::median(parallelFloors);
     figures.ownCost = BenchReport::median(own);
     figures.arriving = BenchReport::median(arriving);
     figures.decodeFloor = BenchReport::median(decodeFloors);
@@ -415,6 +428,10 @@ void GridBenchmarks::run(const QString &folder, int items)
                                     figures.previewFloor, QStringLiteral("ms"));
                 BenchReport::ratio(QStringLiteral("  first image in every cell / previews read"),
                                    cold.firstImagesMs, figures.previewFloor, 2.0);
+                BenchReport::figure(
+                    QStringLiteral("  for comparison: read them on %1 cores at once")
+                        .arg(QThread::idealThreadCount()),
+                    figures.parallelFloor, QStringLiteral("ms"));
                 BenchReport::figure(QStringLiteral("  the grid's own cost: a screen of thumbnails "
                                                    "that are there at once"),
                                     figures.ownCost, QStringLiteral("ms"));
