@@ -18,7 +18,7 @@ constexpr int knobInset = 2;
 
 } // namespace
 
-void OverlayScrollerStyle::applyTo(QAbstractScrollArea *area)
+OverlayScrollerStyle *OverlayScrollerStyle::applyTo(QAbstractScrollArea *area)
 {
     // A widget holds its style through a guarded pointer: a bar that outlives the style in the
     // area's teardown falls back to the application style.
@@ -27,6 +27,7 @@ void OverlayScrollerStyle::applyTo(QAbstractScrollArea *area)
     area->setStyle(style);
     area->verticalScrollBar()->setStyle(style);
     area->horizontalScrollBar()->setStyle(style);
+    return style;
 }
 
 int OverlayScrollerStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
@@ -44,6 +45,15 @@ int OverlayScrollerStyle::pixelMetric(PixelMetric metric, const QStyleOption *op
     }
 }
 
+int OverlayScrollerStyle::styleHint(StyleHint hint, const QStyleOption *option,
+                                    const QWidget *widget, QStyleHintReturn *returnData) const
+{
+    // A click beside the knob turns a page, whatever the application style does.
+    if (hint == SH_ScrollBar_LeftClickAbsolutePosition)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 QRect OverlayScrollerStyle::subControlRect(ComplexControl control,
                                            const QStyleOptionComplex *option, SubControl subControl,
                                            const QWidget *widget) const
@@ -52,9 +62,12 @@ QRect OverlayScrollerStyle::subControlRect(ComplexControl control,
     if (control != CC_ScrollBar || !bar)
         return QProxyStyle::subControlRect(control, option, subControl, widget);
 
-    // The whole bar is the groove; the knob's length shows the share of the content in sight.
-    const QRect groove = bar->rect;
+    // The whole bar below the top margin is the groove; the knob's length shows the share of the
+    // content in sight.
     const bool horizontal = bar->orientation == Qt::Horizontal;
+    const QRect groove =
+        horizontal ? bar->rect
+                   : bar->rect.adjusted(0, std::min(m_topMargin, bar->rect.height()), 0, 0);
     const int length = horizontal ? groove.width() : groove.height();
     const qint64 range = qint64(bar->maximum) - bar->minimum;
     int knob = range > 0 ? int(qint64(length) * bar->pageStep / (range + bar->pageStep)) : length;
@@ -65,18 +78,25 @@ QRect OverlayScrollerStyle::subControlRect(ComplexControl control,
         return horizontal ? QRect(groove.x() + from, groove.y(), extent, groove.height())
                           : QRect(groove.x(), groove.y() + from, groove.width(), extent);
     };
+    QRect area; // none for the arrows
     switch (subControl) {
     case SC_ScrollBarGroove:
-        return groove;
+        area = groove;
+        break;
     case SC_ScrollBarSlider:
-        return along(start, knob);
+        area = along(start, knob);
+        break;
     case SC_ScrollBarSubPage:
-        return along(0, start);
+        area = along(0, start);
+        break;
     case SC_ScrollBarAddPage:
-        return along(start + knob, length - start - knob);
+        area = along(start + knob, length - start - knob);
+        break;
     default:
-        return {}; // no arrows
+        break;
     }
+    // Mirrored in a right-to-left layout, as the scroll bar expects of every style.
+    return area.isValid() ? visualRect(bar->direction, bar->rect, area) : area;
 }
 
 void OverlayScrollerStyle::drawComplexControl(ComplexControl control,
@@ -94,12 +114,12 @@ void OverlayScrollerStyle::drawComplexControl(ComplexControl control,
                            .adjusted(knobInset, knobInset, -knobInset, -knobInset);
     if (knob.isEmpty())
         return;
-    // The text colour, see-through, reads on the light and the dark window alike; it darkens
-    // under the pointer and while dragged.
+    // See-through black on a light background, white on a dark one; it stands out more under
+    // the pointer and while dragged.
     const bool active = (bar->activeSubControls & SC_ScrollBarSlider) &&
                         (bar->state & (State_MouseOver | State_Sunken));
-    QColor color = bar->palette.color(QPalette::WindowText);
-    color.setAlphaF(active ? 0.6F : 0.35F);
+    QColor color = m_isDark && m_isDark() ? Qt::white : Qt::black;
+    color.setAlphaF(active ? 0.55F : 0.35F);
     const qreal radius = std::min(knob.width(), knob.height()) / 2.0;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

@@ -68,7 +68,11 @@ PSImageBrowserView::PSImageBrowserView(QWidget *parent, UserDefaultsController *
     setDefaultDropAction(Qt::CopyAction);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    OverlayScrollerStyle::applyTo(this);
+    m_scrollerStyle = OverlayScrollerStyle::applyTo(this);
+    m_scrollerStyle->setDarkBackground([this] {
+        const PSImageBrowserCell::Appearance appearance = cellAppearance();
+        return appearance.dark || appearance.fullScreen;
+    });
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(false);
 
@@ -85,8 +89,10 @@ PSImageBrowserView::PSImageBrowserView(QWidget *parent, UserDefaultsController *
                 m_cache.insertStandIn(path, image, thumbnailSize, sizeClass);
                 thumbnailChanged(path);
                 // Its sharp stage may have been dropped while the stand-in was on its way (the
-                // cell left the screen and came back); the next request asks for it.
-                if (!m_requestTimer.isActive() && isRequested(path) && !m_loader->isPending(path))
+                // cell left the screen and came back), or be for a size no longer shown; the
+                // next request asks for the right one.
+                if (!m_requestTimer.isActive() && isRequested(path) &&
+                    (!m_loader->isPending(path) || sizeClass != thumbnailSizeClass()))
                     scheduleThumbnailRequests();
             });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -178,12 +184,12 @@ int PSImageBrowserView::layoutWidth() const
     // The width the list lays its items out in: the viewport without scroll bars, less room for
     // the vertical one whether it shows yet or not (so the columns do not change when it
     // appears), unless it lies over the content.
-    const QScrollBar *bar = verticalScrollBar();
-    const QStyle *barStyle = bar->style();
-    const bool overlaps =
-        barStyle->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, nullptr, bar) != 0;
+    // The list asks the view's own style, with the bar as the widget.
+    const bool overlaps = style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, nullptr,
+                                               verticalScrollBar()) != 0;
     const int scroller =
-        overlaps ? 0 : barStyle->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+        overlaps ? 0
+                 : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
     return std::max(1, maximumViewportSize().width() - scroller);
 }
 
@@ -228,6 +234,7 @@ void PSImageBrowserView::setDarkAppearance(bool dark)
 {
     m_darkAppearance = dark;
     viewport()->update();
+    verticalScrollBar()->update(); // its knob follows the background
 }
 
 void PSImageBrowserView::setBackgroundColor(const QColor &color)
@@ -242,6 +249,9 @@ void PSImageBrowserView::setBackgroundColor(const QColor &color)
 void PSImageBrowserView::setContentInsets(int top)
 {
     setViewportMargins(0, std::max(0, top), 0, 0);
+    // The knob stays out from under whatever covers the content's top.
+    m_scrollerStyle->setTopMargin(top);
+    verticalScrollBar()->update();
     updateGridSize();
 }
 
@@ -500,11 +510,11 @@ void PSImageBrowserView::updateChangedCells()
 void PSImageBrowserView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                                      const QList<int> &roles)
 {
-    // Every cell takes the grid's size whatever it shows, so a change of a cell's data moves no
-    // cell. QListView would lay out every item again on any change, which costs a library of
-    // 10,000 photos half a millisecond for each batch of thumbnails that arrives; the cells that
-    // changed are only repainted.
-    if (gridSize().isValid()) {
+    // Every cell takes the grid's size whatever it shows (the item delegate's size hint is the
+    // grid size), so a change of a cell's data moves no cell. QListView would lay out every item
+    // again on any change, which costs a library of 10,000 photos half a millisecond for each
+    // batch of thumbnails that arrives; the cells that changed are only repainted.
+    if (uniformItemSizes() && gridSize().isValid()) {
         QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
         return;
     }

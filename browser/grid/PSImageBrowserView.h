@@ -15,6 +15,7 @@
 
 namespace browser {
 
+class OverlayScrollerStyle;
 class PSImageBrowserDataSource;
 class PSImageBrowserDelegate;
 class PSImageBrowserItemDelegate;
@@ -189,6 +190,8 @@ private:
     float m_zoomValue = 0.35f;
     int m_cellsStyleMask = CellsStyleShadowed;
     bool m_darkAppearance = false;
+    // Owned by the view (a child of it); set on the view and its scroll bars.
+    OverlayScrollerStyle *m_scrollerStyle = nullptr;
     QColor m_backgroundColor;
 };
 

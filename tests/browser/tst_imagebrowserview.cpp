@@ -1,6 +1,7 @@
 #include "FakeImageBrowserDataSource.h"
 #include "RecordingImageBrowserDelegate.h"
 
+#include "browser/grid/OverlayScrollerStyle.h"
 #include "browser/grid/PSImageBrowserModel.h"
 #include "browser/grid/PSImageBrowserView.h"
 #include "browser/settings/BrowserDefaults.h"
@@ -14,6 +15,7 @@
 #include <QEventLoop>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -68,6 +71,10 @@ private slots:
     void metaEntryShowsItsOwnImage();
     void theScrollerLiesOverTheGrid();
     void theScrollerIsAKnobToDrag();
+    void knobGeometry_data();
+    void knobGeometry();
+    void theKnobStandsOutOfItsBackground_data();
+    void theKnobStandsOutOfItsBackground();
 
 private:
     void makeView(int width = 800, int height = 600, ThumbnailLoader *loader = nullptr);
@@ -451,6 +458,27 @@ struct GatedPictures
     void close() { gate.acquire(gate.available()); }
 };
 
+// The options `bar` is drawn with as it stands now, and its knob's area.
+QStyleOptionSlider sliderOptionOf(const QScrollBar *bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    option.sliderPosition = option.sliderValue = bar->value();
+    return option;
+}
+
+QRect knobOf(const QScrollBar *bar)
+{
+    const QStyleOptionSlider option = sliderOptionOf(bar);
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        bar);
+}
+
 // A grid that counts how often it lays out its items.
 class CountingGrid : public PSImageBrowserView
 {
@@ -645,16 +673,18 @@ void TestImageBrowserView::photosHandedToAnEmptyGridAppearWithTheirPictures()
     const QRgb background = m_view->viewport()->grab().toImage().pixel(10, 10);
 
     // The grid was empty: its cells wait for their pictures instead of showing empty tiles...
+    addPhotos(20);
+    QCOMPARE(firstCellPixel(), background);
+    // ...and paint nothing meanwhile: the background is on screen already, and painting it again
+    // would only take the interface thread from the workers reading the pictures...
     PaintCounter counter;
     m_view->viewport()->installEventFilter(&counter);
-    addPhotos(20);
-    // ...without painting the background it shows already, which would only take the interface
-    // thread from the workers reading the pictures...
-    QTest::qWait(10);
-    if (m_view->cellsHeld())
-        QCOMPARE(counter.paints, 0);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const bool held = m_view->cellsHeld(); // a stall past the hold's limit shows tiles
     m_view->viewport()->removeEventFilter(&counter);
-    QCOMPARE(firstCellPixel(), background);
+    if (held)
+        QCOMPARE(counter.paints, 0);
     // ...but not for long: pictures that take their time follow tiles of their own.
     QTRY_VERIFY_WITH_TIMEOUT(firstCellPixel() != background, 5000);
     pictures.open();
@@ -750,13 +780,16 @@ void TestImageBrowserView::aStandInWhoseSharpStageWasDroppedAsksAgain()
     makeView(900, 700, &loader);
     const auto [begin, end] = m_view->visibleItemRange();
     QCOMPARE(end - begin, 4);
+    QTRY_COMPARE(loader.pendingCount(), 4);
     pictures.open();
-    // The stand-ins are made and wait for this thread, which does not turn its event loop.
+    // The stand-ins are made and wait for this thread, which does not turn its event loop: their
+    // sharp stages wait behind them.
     QVERIFY(pictures.firstStagesMade.tryAcquire(4, 10000));
     QElapsedTimer timer;
     timer.start();
     while (loader.waitingCount() < 4 && timer.elapsed() < 10000)
         QThread::msleep(1);
+    QCOMPARE(loader.waitingCount(), 4);
     loader.holdSharpStages();
     loader.setWanted({});               // the cells leave the screen...
     m_view->requestVisibleThumbnails(); // ...and come back
@@ -887,18 +920,8 @@ void TestImageBrowserView::theScrollerIsAKnobToDrag()
     QScrollBar *bar = m_view->verticalScrollBar();
     QTRY_VERIFY(bar->isVisible());
     QVERIFY(bar->maximum() > bar->pageStep());
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.pageStep = bar->pageStep();
-    option.singleStep = bar->singleStep();
-    const auto knob = [&] {
-        option.sliderPosition = option.sliderValue = bar->value();
-        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
-                                            QStyle::SC_ScrollBarSlider, bar);
-    };
+    const QStyleOptionSlider option = sliderOptionOf(bar);
+    const auto knob = [bar] { return knobOf(bar); };
     // No arrows anywhere along it.
     for (int y = 0; y < bar->height(); ++y) {
         const QStyle::SubControl hit = bar->style()->hitTestComplexControl(
@@ -938,6 +961,112 @@ void TestImageBrowserView::theScrollerIsAKnobToDrag()
     image = drawn();
     for (int y = 0; y < image.height(); y += 7)
         QCOMPARE(qAlpha(image.pixel(image.width() / 2, y)), 0);
+}
+
+void TestImageBrowserView::knobGeometry_data()
+{
+    QTest::addColumn<int>("barLength");
+    QTest::addColumn<int>("topMargin");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("pageStep");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("upsideDown");
+    // Where the knob lies along the bar, and its length.
+    QTest::addColumn<int>("knobStart");
+    QTest::addColumn<int>("knobLength");
+
+    constexpr int huge = std::numeric_limits<int>::max() - 1000;
+    QTest::newRow("all in sight") << 400 << 0 << 0 << 400 << 0 << false << 0 << 400;
+    QTest::newRow("two pages, at the top") << 400 << 0 << 400 << 400 << 0 << false << 0 << 200;
+    QTest::newRow("two pages, at the end") << 400 << 0 << 400 << 400 << 400 << false << 200 << 200;
+    QTest::newRow("half way") << 400 << 0 << 400 << 400 << 200 << false << 100 << 200;
+    QTest::newRow("a huge library: the shortest knob")
+        << 400 << 0 << huge << 400 << 0 << false << 0 << 32;
+    QTest::newRow("a huge library, at the end")
+        << 400 << 0 << huge << 400 << huge << false << 368 << 32;
+    QTest::newRow("no page step") << 400 << 0 << 1000 << 0 << 0 << false << 0 << 32;
+    QTest::newRow("a bar shorter than the shortest knob")
+        << 20 << 0 << 1000 << 10 << 0 << false << 0 << 20;
+    QTest::newRow("upside down") << 400 << 0 << 400 << 400 << 0 << true << 200 << 200;
+    QTest::newRow("under a title bar, at the top")
+        << 443 << 43 << 400 << 400 << 0 << false << 43 << 200;
+    QTest::newRow("under a title bar, at the end")
+        << 443 << 43 << 400 << 400 << 400 << false << 243 << 200;
+    QTest::newRow("a margin longer than the bar")
+        << 30 << 43 << 400 << 400 << 0 << false << 30 << 0;
+}
+
+void TestImageBrowserView::knobGeometry()
+{
+    QFETCH(int, barLength);
+    QFETCH(int, topMargin);
+    QFETCH(int, maximum);
+    QFETCH(int, pageStep);
+    QFETCH(int, value);
+    QFETCH(bool, upsideDown);
+    QFETCH(int, knobStart);
+    QFETCH(int, knobLength);
+    QScrollArea area;
+    OverlayScrollerStyle *style = OverlayScrollerStyle::applyTo(&area);
+    style->setTopMargin(topMargin);
+    QStyleOptionSlider option;
+    option.orientation = Qt::Vertical;
+    option.rect = QRect(0, 0, 10, barLength);
+    option.minimum = 0;
+    option.maximum = maximum;
+    option.pageStep = pageStep;
+    option.sliderPosition = option.sliderValue = value;
+    option.upsideDown = upsideDown;
+    const auto rect = [&](QStyle::SubControl part) {
+        return style->subControlRect(QStyle::CC_ScrollBar, &option, part);
+    };
+    const QRect knob = rect(QStyle::SC_ScrollBarSlider);
+    QCOMPARE(knob.top(), knobStart);
+    QCOMPARE(knob.height(), knobLength);
+    QCOMPARE(knob.width(), 10);
+    // The groove runs from below the margin to the bar's end; the pages on either side of the
+    // knob fill it without covering the knob, and there are no arrows.
+    const QRect groove = rect(QStyle::SC_ScrollBarGroove);
+    QCOMPARE(groove.top(), std::min(topMargin, barLength));
+    QCOMPARE(groove.bottom(), barLength - 1);
+    const QRect before = rect(QStyle::SC_ScrollBarSubPage);
+    const QRect after = rect(QStyle::SC_ScrollBarAddPage);
+    if (before.isValid())
+        QCOMPARE(before.bottom() + 1, knob.top());
+    QCOMPARE((before.isValid() ? before.height() : 0) + knobLength +
+                 (after.isValid() ? after.height() : 0),
+             groove.height());
+    QVERIFY(!rect(QStyle::SC_ScrollBarAddLine).isValid());
+    QVERIFY(!rect(QStyle::SC_ScrollBarSubLine).isValid());
+}
+
+void TestImageBrowserView::theKnobStandsOutOfItsBackground_data()
+{
+    QTest::addColumn<QString>("look");
+    QTest::newRow("light") << QStringLiteral("light");
+    QTest::newRow("dark") << QStringLiteral("dark");
+    QTest::newRow("full screen, which is black") << QStringLiteral("full screen");
+}
+
+void TestImageBrowserView::theKnobStandsOutOfItsBackground()
+{
+    QFETCH(QString, look);
+    addPhotoRecords(400);
+    makeView(800, 600);
+    const bool dark = look != QLatin1String("light");
+    if (look == QLatin1String("dark"))
+        m_view->setDarkAppearance(true);
+    else if (look == QLatin1String("full screen"))
+        m_view->showFullScreen();
+    QScrollBar *bar = m_view->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    // The bar drawn over the background its look puts under it.
+    const QColor background = dark ? QColor(Qt::black) : QColor(236, 236, 236);
+    QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    bar->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int contrast = qGray(image.pixel(knobOf(bar).center())) - qGray(background.rgb());
+    QVERIFY2(dark ? contrast > 60 : contrast < -60, qPrintable(QString::number(contrast)));
 }
 
 QTEST_MAIN(TestImageBrowserView)
