@@ -265,6 +265,10 @@ void PSImageBrowserView::paintEvent(QPaintEvent *event)
         return;
     QListView::paintEvent(event);
     releaseHeldDecoding();
+    // A window moved to a screen of another pixel ratio paints again: its thumbnails are asked
+    // for at the new ratio.
+    if (!m_requestedRows.empty() && devicePixelRatioF() != m_requestedRatio)
+        scheduleThumbnailRequests();
 }
 
 void PSImageBrowserView::modelWasReset()
@@ -434,6 +438,7 @@ void PSImageBrowserView::requestVisibleThumbnails()
     };
     std::vector<ThumbnailLoader::Request> requests;
     m_requestedRows.clear();
+    m_requestedRatio = devicePixelRatioF();
     for (int row = begin; row < end; ++row) {
         const PSPhotostreamEntity::Pointer entity = m_model->entityAt(row);
         if (!entity || (entity->isMetaEntity() && !entity->image().isNull()))

@@ -173,8 +173,10 @@ private:
     PSImageBrowserItemDelegate *m_itemDelegate;
     PSImageBrowserDelegate *m_delegate = nullptr;
     QTimer m_requestTimer;
-    // The rows whose thumbnails were last asked for, with their paths.
+    // The rows whose thumbnails were last asked for, with their paths, and the device pixel
+    // ratio they were asked for at.
     std::vector<std::pair<int, QString>> m_requestedRows;
+    qreal m_requestedRatio = 0;
     // Rows whose thumbnails arrived since the cells were last updated. A burst of thumbnails
     // costs one paint per frame instead of one per thumbnail, which leaves the cores to the
     // workers making the rest.

@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -60,6 +61,7 @@ private slots:
     void onlyVisibleThumbnailsAreRequested();
     void aBurstOfThumbnailsIsPaintedOncePerFrame();
     void thumbnailsComeAtThePixelsTheirCellsDraw();
+    void aWindowMovedToAScreenOfAnotherRatioAsksAgain();
     void lateThumbnailsForAnOldCellSizeReplaceNothing();
     void photosHandedToAnEmptyGridAppearWithTheirPictures();
     void aFirstScreenAsksForEachPictureOnce();
@@ -479,6 +481,24 @@ QRect knobOf(const QScrollBar *bar)
                                         bar);
 }
 
+// A grid whose device pixel ratio the test sets, as moving its window to another screen would.
+class RatioGrid : public PSImageBrowserView
+{
+public:
+    using PSImageBrowserView::PSImageBrowserView;
+    qreal ratio = 1;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        if (metric == PdmDevicePixelRatio)
+            return int(std::ceil(ratio));
+        if (metric == PdmDevicePixelRatioScaled)
+            return int(ratio * devicePixelRatioFScale());
+        return PSImageBrowserView::metric(metric);
+    }
+};
+
 // A grid that counts how often it lays out its items.
 class CountingGrid : public PSImageBrowserView
 {
@@ -598,6 +618,43 @@ void TestImageBrowserView::thumbnailsComeAtThePixelsTheirCellsDraw()
     QTRY_VERIFY_WITH_TIMEOUT(atCellPixels(), 20000);
     QTRY_COMPARE(m_view->thumbnailLoader().pendingCount(), 0);
     QVERIFY(atCellPixels());
+}
+
+void TestImageBrowserView::aWindowMovedToAScreenOfAnotherRatioAsksAgain()
+{
+    GatedPictures pictures;
+    pictures.open();
+    const auto release = qScopeGuard([&] { m_view.reset(); });
+    addPhotoRecords(40);
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 0);
+    auto grid = std::make_unique<RatioGrid>(nullptr, m_controller.get(), &pictures.loader);
+    RatioGrid &moved = *grid;
+    m_view = std::move(grid);
+    m_view->resize(900, 700);
+    m_view->setDataSource(&m_source);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    // Every cell in sight holds its thumbnail at the pixels it is drawn at.
+    const auto atCellPixels = [&] {
+        const auto [begin, end] = m_view->visibleItemRange();
+        for (int row = begin; row < end; ++row) {
+            const QImage image = m_view->model()
+                                     ->index(row, 0)
+                                     .data(PSImageBrowserModel::ThumbnailRole)
+                                     .value<QImage>();
+            const QSize pixels =
+                (m_view->imageFrameAtIndex(quint64(row)).size() * m_view->devicePixelRatioF())
+                    .toSize();
+            if (image.size() != pixels)
+                return false;
+        }
+        return end > begin;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(atCellPixels(), 10000);
+    // On a screen of twice the pixels, the window paints again, and its thumbnails follow.
+    moved.ratio = 2;
+    m_view->viewport()->update();
+    QTRY_VERIFY_WITH_TIMEOUT(atCellPixels(), 10000);
 }
 
 void TestImageBrowserView::lateThumbnailsForAnOldCellSizeReplaceNothing()
