@@ -80,6 +80,16 @@ private slots:
 
 private:
     void makeView(int width = 800, int height = 600, ThumbnailLoader *loader = nullptr);
+    // Makes the test's view, of a grid class of the test's own, for `showView` to show.
+    template<typename Grid>
+    Grid &installView(ThumbnailLoader *loader)
+    {
+        auto grid = std::make_unique<Grid>(nullptr, m_controller.get(), loader);
+        Grid &installed = *grid;
+        m_view = std::move(grid);
+        return installed;
+    }
+    void showView(int width, int height);
     QString writePhoto(int index, const QSize &size = QSize(320, 240));
     // Appends records of `count` photos p0.jpg, p1.jpg, ... (numbered on through the test) whose
     // files are not written: the test's loader makes their pictures, or none.
@@ -126,6 +136,11 @@ void TestImageBrowserView::cleanup()
 void TestImageBrowserView::makeView(int width, int height, ThumbnailLoader *loader)
 {
     m_view = std::make_unique<PSImageBrowserView>(nullptr, m_controller.get(), loader);
+    showView(width, height);
+}
+
+void TestImageBrowserView::showView(int width, int height)
+{
     m_view->resize(width, height);
     m_view->setDataSource(&m_source);
     m_view->setDelegate(&m_delegate);
@@ -627,13 +642,8 @@ void TestImageBrowserView::aWindowMovedToAScreenOfAnotherRatioAsksAgain()
     const auto release = qScopeGuard([&] { m_view.reset(); });
     addPhotoRecords(40);
     m_defaults->setInteger(BrowserDefaults::previewSize(), 0);
-    auto grid = std::make_unique<RatioGrid>(nullptr, m_controller.get(), &pictures.loader);
-    RatioGrid &moved = *grid;
-    m_view = std::move(grid);
-    m_view->resize(900, 700);
-    m_view->setDataSource(&m_source);
-    m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    RatioGrid &moved = installView<RatioGrid>(&pictures.loader);
+    showView(900, 700);
     // Every cell in sight holds its thumbnail at the pixels it is drawn at.
     const auto atCellPixels = [&] {
         const auto [begin, end] = m_view->visibleItemRange();
@@ -793,13 +803,8 @@ void TestImageBrowserView::arrivingThumbnailsMoveNoCell()
     const auto release = qScopeGuard([&] { m_view.reset(); });
     addPhotoRecords(2000);
     m_defaults->setInteger(BrowserDefaults::previewSize(), 1);
-    auto grid = std::make_unique<CountingGrid>(nullptr, m_controller.get(), &pictures.loader);
-    CountingGrid &counting = *grid;
-    m_view = std::move(grid);
-    m_view->resize(900, 700);
-    m_view->setDataSource(&m_source);
-    m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    CountingGrid &counting = installView<CountingGrid>(&pictures.loader);
+    showView(900, 700);
     const auto screenShown = [&] {
         const auto [begin, end] = m_view->visibleItemRange();
         return end > begin && pictures.loader.producedCount() >= end &&
