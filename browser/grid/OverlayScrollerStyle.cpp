@@ -35,11 +35,10 @@ int OverlayScrollerStyle::pixelMetric(PixelMetric metric, const QStyleOption *op
 {
     switch (metric) {
     case PM_ScrollBarExtent:
+    case PM_ScrollView_ScrollBarOverlap: // the whole bar lies over the content
         return barWidth;
     case PM_ScrollBarSliderMin:
         return knobMinimumLength;
-    case PM_ScrollView_ScrollBarOverlap:
-        return barWidth;
     default:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }

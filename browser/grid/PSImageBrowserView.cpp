@@ -183,8 +183,8 @@ int PSImageBrowserView::layoutWidth() const
 {
     // The width the list lays its items out in: the viewport without scroll bars, less room for
     // the vertical one whether it shows yet or not (so the columns do not change when it
-    // appears), unless it lies over the content.
-    // The list asks the view's own style, with the bar as the widget.
+    // appears), unless it lies over the content. Asked as the list asks: of the view's own style,
+    // with the bar as the widget.
     const bool overlaps = style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, nullptr,
                                                verticalScrollBar()) != 0;
     const int scroller =

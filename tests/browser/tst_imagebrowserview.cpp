@@ -94,6 +94,9 @@ private:
     // Appends records of `count` photos p0.jpg, p1.jpg, ... (numbered on through the test) whose
     // files are not written: the test's loader makes their pictures, or none.
     void addPhotoRecords(int count);
+    // Whether every cell in sight holds its thumbnail at the pixels of the frame it is drawn in,
+    // so painting copies it as it is.
+    bool visibleCellsAtTheirPixels() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<UserDefaults> m_defaults;
@@ -153,6 +156,21 @@ void TestImageBrowserView::addPhotoRecords(int count)
     for (int i = 0; i < count; ++i)
         m_source.items << FakeImageBrowserDataSource::photo(
             m_dir->filePath(QStringLiteral("p%1.jpg").arg(m_recordsAdded++)));
+}
+
+bool TestImageBrowserView::visibleCellsAtTheirPixels() const
+{
+    const auto [begin, end] = m_view->visibleItemRange();
+    for (int row = begin; row < end; ++row) {
+        const QModelIndex index = m_view->model()->index(row, 0);
+        const QImage image = index.data(PSImageBrowserModel::ThumbnailRole).value<QImage>();
+        const QSize pixels =
+            (m_view->imageFrameAtIndex(quint64(row)).size() * m_view->devicePixelRatioF()).toSize();
+        if (image.isNull() || image.size() != pixels ||
+            index.data(PSImageBrowserModel::CellStateRole).toInt() != PSImageBrowserCell::Ready)
+            return false;
+    }
+    return end > begin;
 }
 
 QString TestImageBrowserView::writePhoto(int index, const QSize &size)
@@ -608,31 +626,15 @@ void TestImageBrowserView::thumbnailsComeAtThePixelsTheirCellsDraw()
             writePhoto(i, i % 3 == 0 ? QSize(240, 320) : QSize(320, 240)));
     m_defaults->setInteger(BrowserDefaults::previewSize(), 0);
     makeView(900, 700);
-    // Every cell in sight holds its thumbnail at the pixels of the frame it is drawn in, so
-    // painting copies it as it is.
-    auto atCellPixels = [&] {
-        const auto [begin, end] = m_view->visibleItemRange();
-        for (int row = begin; row < end; ++row) {
-            const QModelIndex index = m_view->model()->index(row, 0);
-            const QImage image = index.data(PSImageBrowserModel::ThumbnailRole).value<QImage>();
-            const QSize pixels =
-                (m_view->imageFrameAtIndex(quint64(row)).size() * m_view->devicePixelRatioF())
-                    .toSize();
-            if (image.isNull() || image.size() != pixels ||
-                index.data(PSImageBrowserModel::CellStateRole).toInt() != PSImageBrowserCell::Ready)
-                return false;
-        }
-        return end > begin;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(atCellPixels(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleCellsAtTheirPixels(), 20000);
     // Larger cells, and back: the thumbnails made for the old size give way to new ones, also
     // when going back to a size class that the larger thumbnails would satisfy.
     m_defaults->setInteger(BrowserDefaults::previewSize(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(atCellPixels(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleCellsAtTheirPixels(), 20000);
     m_defaults->setInteger(BrowserDefaults::previewSize(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(atCellPixels(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleCellsAtTheirPixels(), 20000);
     QTRY_COMPARE(m_view->thumbnailLoader().pendingCount(), 0);
-    QVERIFY(atCellPixels());
+    QVERIFY(visibleCellsAtTheirPixels());
 }
 
 void TestImageBrowserView::aWindowMovedToAScreenOfAnotherRatioAsksAgain()
@@ -644,27 +646,11 @@ void TestImageBrowserView::aWindowMovedToAScreenOfAnotherRatioAsksAgain()
     m_defaults->setInteger(BrowserDefaults::previewSize(), 0);
     RatioGrid &moved = installView<RatioGrid>(&pictures.loader);
     showView(900, 700);
-    // Every cell in sight holds its thumbnail at the pixels it is drawn at.
-    const auto atCellPixels = [&] {
-        const auto [begin, end] = m_view->visibleItemRange();
-        for (int row = begin; row < end; ++row) {
-            const QImage image = m_view->model()
-                                     ->index(row, 0)
-                                     .data(PSImageBrowserModel::ThumbnailRole)
-                                     .value<QImage>();
-            const QSize pixels =
-                (m_view->imageFrameAtIndex(quint64(row)).size() * m_view->devicePixelRatioF())
-                    .toSize();
-            if (image.size() != pixels)
-                return false;
-        }
-        return end > begin;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(atCellPixels(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleCellsAtTheirPixels(), 10000);
     // On a screen of twice the pixels, the window paints again, and its thumbnails follow.
     moved.ratio = 2;
     m_view->viewport()->update();
-    QTRY_VERIFY_WITH_TIMEOUT(atCellPixels(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleCellsAtTheirPixels(), 10000);
 }
 
 void TestImageBrowserView::lateThumbnailsForAnOldCellSizeReplaceNothing()
