@@ -383,7 +383,12 @@ void fillSource(ListDataSource &source, const QStringList &paths)
 
 } // namespace
 
-void GridBenchmarks::run(const QString &folder, int items)
+QStringList GridBenchmarks::sizeNames()
+{
+    return {QStringLiteral("small"), QStringLiteral("medium"), QStringLiteral("large")};
+}
+
+void GridBenchmarks::run(const QString &folder, int items, const QList<int> &sizes)
 {
     const QString cacheFolder = QDir(folder).filePath(QStringLiteral("cache"));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFolder));
@@ -398,7 +403,7 @@ void GridBenchmarks::run(const QString &folder, int items)
     BenchReport::figure(QStringLiteral("cores"), QThread::idealThreadCount(),
                         QStringLiteral("cores"));
 
-    const char *names[] = {"small", "medium", "large"};
+    const QStringList names = sizeNames();
     const struct
     {
         SyntheticLibrary::Preview preview;
@@ -409,10 +414,12 @@ void GridBenchmarks::run(const QString &folder, int items)
         fillSource(source, libraryOf(QDir(folder).filePath(QLatin1String(set.name).left(7) +
                                                            QStringLiteral("-large")),
                                      items, set.preview, smallPhotos));
-        for (int size = 0; size <= 2; ++size) {
+        for (int size = 0; size < names.size(); ++size) {
+            if (!sizes.isEmpty() && !sizes.contains(size))
+                continue;
             defaults.setInteger(browser::BrowserDefaults::previewSize(), size);
             const QString label =
-                QStringLiteral("%1, %2").arg(QLatin1String(names[size]), QLatin1String(set.name));
+                QStringLiteral("%1, %2").arg(names.at(size), QLatin1String(set.name));
             const bool previews = set.preview == SyntheticLibrary::Preview::Embedded;
             const SizeFigures figures = measureSize(controller, source, cacheFolder, previews);
             const FirstScreen &cold = figures.cold;

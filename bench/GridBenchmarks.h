@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // Figures of the image grid: the first screen of thumbnails from a cold and from a warm desktop
@@ -8,6 +9,10 @@
 class GridBenchmarks
 {
 public:
-    // Works in `folder`; `items` photos in the grid.
-    static void run(const QString &folder, int items);
+    // The grid's sizes by name, smallest first; their indexes are the preference's values.
+    static QStringList sizeNames();
+
+    // Works in `folder`; `items` photos in the grid. Measures the first screens at the sizes
+    // listed by index (all when empty), then scrolling.
+    static void run(const QString &folder, int items, const QList<int> &sizes = {});
 };

@@ -12,7 +12,8 @@
 
 // Prints the image grid's, the main window's and the preview's benchmark figures, one per line.
 // Options: --items N (default 10000); --preview-only for the preview's figures alone, --grid-only
-// for the grid's.
+// for the grid's; --size NAME (small, medium or large, repeatable) for the grid's first screens at
+// those sizes only.
 int main(int argc, char *argv[])
 {
     platform::LocalTimeZone::readOnce();
@@ -29,7 +30,22 @@ int main(int argc, char *argv[])
     const QCommandLineOption gridOnly(QStringLiteral("grid-only"),
                                       QStringLiteral("Only the image grid's figures."));
     parser.addOption(gridOnly);
+    const QCommandLineOption size(QStringLiteral("size"),
+                                  QStringLiteral("Measure the grid's first screens at this size "
+                                                 "only (small, medium or large); repeatable."),
+                                  QStringLiteral("name"));
+    parser.addOption(size);
     parser.process(app);
+    QList<int> sizes;
+    for (const QString &name : parser.values(size)) {
+        const int index = int(GridBenchmarks::sizeNames().indexOf(name));
+        if (index < 0) {
+            std::fprintf(stderr, "unknown size '%s': use small, medium or large\n",
+                         qPrintable(name));
+            return 2;
+        }
+        sizes << index;
+    }
 
     QTemporaryDir work;
     if (!work.isValid()) {
@@ -40,7 +56,7 @@ int main(int argc, char *argv[])
     QDir(work.path()).mkpath(QStringLiteral("grid"));
     QDir(work.path()).mkpath(QStringLiteral("mainwindow"));
     if (!parser.isSet(previewOnly)) {
-        GridBenchmarks::run(QDir(work.path()).filePath(QStringLiteral("grid")), count);
+        GridBenchmarks::run(QDir(work.path()).filePath(QStringLiteral("grid")), count, sizes);
         if (parser.isSet(gridOnly))
             return 0;
         MainWindowBenchmarks::run(QDir(work.path()).filePath(QStringLiteral("mainwindow")), count);
