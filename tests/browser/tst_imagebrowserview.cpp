@@ -32,6 +32,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <set>
 
 using namespace browser;
@@ -67,6 +68,7 @@ private slots:
     void aFirstScreenAsksForEachPictureOnce();
     void arrivingThumbnailsMoveNoCell();
     void aStandInWhoseSharpStageWasDroppedAsksAgain();
+    void aStandInForASizeNoLongerShownAsksAgain();
     void decodingGoesOnHoweverTheFirstScreenEnds_data();
     void decodingGoesOnHoweverTheFirstScreenEnds();
     void undecodablePhotoBecomesAPlaceholder();
@@ -475,10 +477,17 @@ struct GatedPictures
     bool standIns = false;
     // Released once for every first stage made.
     QSemaphore firstStagesMade;
+    // The size classes of the sharp stages made, in the order they began.
+    std::mutex sharpMutex;
+    std::vector<FreedesktopThumbnailStore::SizeClass> sharpClasses;
     ThumbnailLoader loader{[this](const ThumbnailLoader::Request &request) {
                                const bool first = request.stage == ThumbnailLoader::Stage::First;
                                if (first && (!gated || gated(request)))
                                    gate.acquire();
+                               if (!first) {
+                                   const std::lock_guard lock(sharpMutex);
+                                   sharpClasses.push_back(request.sizeClass);
+                               }
                                QThread::msleep(workMilliseconds);
                                QImage image(size, QImage::Format_RGB32);
                                image.fill(Qt::darkCyan);
@@ -847,6 +856,58 @@ void TestImageBrowserView::aStandInWhoseSharpStageWasDroppedAsksAgain()
     for (int row = begin; row < end; ++row)
         QVERIFY(m_view->thumbnailCache().satisfies(m_source.items[row]->path(),
                                                    m_view->thumbnailSizeClass()));
+}
+
+void TestImageBrowserView::aStandInForASizeNoLongerShownAsksAgain()
+{
+    // The zoom changes while the first pictures are being read. The two being made are for the
+    // old size, and so are the sharp stages queued behind their stand-ins. Their arrival must ask
+    // for the new size at once, not after a sharp thumbnail of the old size has been decoded.
+    GatedPictures pictures;
+    pictures.standIns = true;
+    ThumbnailLoader &loader = pictures.loader;
+    const auto release = qScopeGuard([&] { m_view.reset(); });
+    addPhotoRecords(4);
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 0);
+    makeView(900, 700, &loader);
+    const FreedesktopThumbnailStore::SizeClass oldClass = m_view->thumbnailSizeClass();
+    QTRY_COMPARE(loader.pendingCount(), 4);
+    QSignalSpy requests(m_view.get(), &PSImageBrowserView::thumbnailsRequested);
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 2);
+    const FreedesktopThumbnailStore::SizeClass newClass = m_view->thumbnailSizeClass();
+    QVERIFY(newClass != oldClass);
+    QTRY_COMPARE(requests.size(), 1); // the new size; the two being made are not asked again
+    const auto [begin, end] = m_view->visibleItemRange();
+    QCOMPARE(end - begin, 4);
+
+    // What reaches the grid, in order: stand-ins of either size, and its requests.
+    QStringList events;
+    connect(&loader, &ThumbnailLoader::previewLoaded, m_view.get(),
+            [&](const QString &, FreedesktopThumbnailStore::SizeClass sizeClass) {
+                events << (sizeClass == oldClass ? QStringLiteral("old stand-in")
+                                                 : QStringLiteral("stand-in"));
+            });
+    connect(m_view.get(), &PSImageBrowserView::thumbnailsRequested, m_view.get(),
+            [&] { events << QStringLiteral("request"); });
+    loader.holdSharpStages();
+    pictures.open();
+    QTRY_COMPARE_WITH_TIMEOUT(loader.standInCount(), qint64(4), 10000);
+    QCOMPARE(events.count(QStringLiteral("old stand-in")), 2);
+    // Each stand-in of the old size is followed by a request, with its sharp stages still held.
+    QTRY_VERIFY(events.lastIndexOf(QStringLiteral("request")) >
+                events.lastIndexOf(QStringLiteral("old stand-in")));
+    loader.releaseSharpStages();
+    const auto sharpAtNewSize = [&] {
+        for (int row = begin; row < end; ++row) {
+            if (!m_view->thumbnailCache().satisfies(m_source.items[row]->path(), newClass))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(sharpAtNewSize(), 10000);
+    const std::lock_guard lock(pictures.sharpMutex);
+    QCOMPARE(pictures.sharpClasses.size(), size_t(4));
+    QCOMPARE(std::count(pictures.sharpClasses.begin(), pictures.sharpClasses.end(), oldClass), 0);
 }
 
 void TestImageBrowserView::decodingGoesOnHoweverTheFirstScreenEnds_data()
