@@ -280,8 +280,8 @@ void PSImageBrowserView::modelWasReset()
         holdCellsForFirstScreen();
     else if (rows == 0)
         showHeldCells();
-    // A grid on screen asks for its first screen at once; one not shown yet when it is laid out
-    // at its size.
+    // A grid on screen asks for its first screen at once; one not shown yet when it is shown, or
+    // on the next turn of the event loop if it stays hidden.
     if (firstScreen && isVisible())
         requestVisibleThumbnails();
     else
@@ -531,6 +531,15 @@ void PSImageBrowserView::resizeEvent(QResizeEvent *event)
     QListView::resizeEvent(event);
     updateGridSize();
     scheduleThumbnailRequests();
+}
+
+void PSImageBrowserView::showEvent(QShowEvent *event)
+{
+    QListView::showEvent(event);
+    // A grid shown with its first screen held asks for it now, laid out at its size: its
+    // pictures are then read while the window is made and first painted, not after.
+    if (m_cellsHeld && m_requestTimer.isActive())
+        requestVisibleThumbnails();
 }
 
 void PSImageBrowserView::scrollContentsBy(int dx, int dy)

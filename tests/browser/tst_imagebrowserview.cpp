@@ -66,6 +66,7 @@ private slots:
     void lateThumbnailsForAnOldCellSizeReplaceNothing();
     void photosHandedToAnEmptyGridAppearWithTheirPictures();
     void aFirstScreenAsksForEachPictureOnce();
+    void aGridShownWithPhotosAsksBeforeItsFirstPaint();
     void arrivingThumbnailsMoveNoCell();
     void aStandInWhoseSharpStageWasDroppedAsksAgain();
     void aStandInForASizeNoLongerShownAsksAgain();
@@ -787,6 +788,33 @@ void TestImageBrowserView::aFirstScreenAsksForEachPictureOnce()
     QCOMPARE(loader.standInCount(), qint64(end - begin));
     // Once for the screen; the scroll bar that appears with the photos changes nothing in sight.
     QCOMPARE(requests.size(), 1);
+}
+
+void TestImageBrowserView::aGridShownWithPhotosAsksBeforeItsFirstPaint()
+{
+    // A window made with its photos reads their pictures while it is shown and first painted,
+    // which for a large window takes longer than reading a screen of embedded previews.
+    GatedPictures pictures;
+    const auto release = qScopeGuard([&] { m_view.reset(); });
+    addPhotoRecords(60);
+    m_defaults->setInteger(BrowserDefaults::previewSize(), 1);
+    m_view = std::make_unique<PSImageBrowserView>(nullptr, m_controller.get(), &pictures.loader);
+    m_view->resize(900, 700);
+    m_view->setDataSource(&m_source);
+    QStringList events;
+    connect(m_view.get(), &PSImageBrowserView::thumbnailsRequested, m_view.get(),
+            [&](int count) { events << QStringLiteral("request %1").arg(count); });
+    PaintCounter paints;
+    m_view->viewport()->installEventFilter(&paints);
+    QVERIFY(events.isEmpty()); // a hidden grid does not know what will be in sight
+
+    m_view->show();
+    QCOMPARE(paints.paints, 0);
+    const auto [begin, end] = m_view->visibleItemRange();
+    QVERIFY(end - begin >= 6);
+    QCOMPARE(events, QStringList{QStringLiteral("request %1").arg(end - begin)});
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    m_view->viewport()->removeEventFilter(&paints);
 }
 
 void TestImageBrowserView::arrivingThumbnailsMoveNoCell()
