@@ -10,6 +10,7 @@
 #include "browser/settings/BrowserDefaults.h"
 #include "browser/settings/UserDefaults.h"
 #include "browser/settings/UserDefaultsController.h"
+#include "browser/thumbnails/SmoothScaling.h"
 #include "browser/thumbnails/ThumbnailProducer.h"
 #include "photolibrary/ExifReader.h"
 #include "photolibrary/MD5Digest.h"
@@ -371,6 +372,31 @@ QStringList libraryOf(const QString &folder, int items, SyntheticLibrary::Previe
     return SyntheticLibrary::writeLargePhotos(folder, large, preview) + smallPhotos;
 }
 
+// A camera's 160x120 preview enlarged to stand in for a large cell's 300x225 pixels, the grid's
+// own way and Qt's smooth scaling: the median of many, in milliseconds.
+void measureStandInScaling()
+{
+    QImage preview(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < preview.height(); ++y) {
+        for (int x = 0; x < preview.width(); ++x)
+            preview.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, x * y % 256));
+    }
+    const QSize cell(300, 225);
+    const auto median = [](const std::function<void()> &scale) {
+        std::vector<double> runs;
+        for (int run = 0; run < 200; ++run)
+            runs.push_back(BenchReport::milliseconds(scale));
+        return BenchReport::median(runs);
+    };
+    const double ours = median([&] { (void)browser::smoothlyScaled(preview, cell); });
+    const double qts = median(
+        [&] { (void)preview.scaled(cell, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
+    BenchReport::figure(QStringLiteral("a 160x120 stand-in enlarged to a 300x225 cell"), ours,
+                        QStringLiteral("ms"));
+    BenchReport::figure(QStringLiteral("  with Qt's smooth scaling"), qts, QStringLiteral("ms"));
+    BenchReport::ratio(QStringLiteral("  enlarged / with Qt's smooth scaling"), ours, qts, 0.5);
+}
+
 void fillSource(ListDataSource &source, const QStringList &paths)
 {
     source.items.clear();
@@ -402,6 +428,7 @@ void GridBenchmarks::run(const QString &folder, int items, const QList<int> &siz
     BenchReport::figure(QStringLiteral("grid items"), items, QStringLiteral("photos"));
     BenchReport::figure(QStringLiteral("cores"), QThread::idealThreadCount(),
                         QStringLiteral("cores"));
+    measureStandInScaling();
 
     const QStringList names = sizeNames();
     const struct

@@ -3,6 +3,7 @@
 #include "browser/grid/PSImageBrowserCell.h"
 #include "browser/grid/PSImageBrowserModel.h"
 #include "browser/grid/PSImageBrowserView.h"
+#include "browser/thumbnails/SmoothScaling.h"
 
 #include <QPainter>
 #include <QPixmapCache>
@@ -27,7 +28,7 @@ QImage imageAtPixels(const QString &path, const QImage &image, const QSize &pixe
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap.toImage();
-    const QImage scaled = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage scaled = smoothlyScaled(image, pixels);
     QPixmapCache::insert(key, QPixmap::fromImage(scaled));
     return scaled;
 }

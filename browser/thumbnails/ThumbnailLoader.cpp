@@ -1,5 +1,6 @@
 #include "browser/thumbnails/ThumbnailLoader.h"
 
+#include "browser/thumbnails/SmoothScaling.h"
 #include "browser/thumbnails/ThumbnailProducer.h"
 #include "platform/ThreadPriority.h"
 
@@ -57,8 +58,7 @@ void prepareForDisplay(const ThumbnailLoader::Request &request, ThumbnailLoader:
         return;
     const QSize pixels = request.displaySize(produced.thumbnailSize);
     if (!pixels.isEmpty() && pixels != produced.image.size())
-        produced.image =
-            produced.image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        produced.image = smoothlyScaled(produced.image, pixels);
 }
 
 ThumbnailLoader::Producer inStages(std::shared_ptr<const ThumbnailProducer> producer)

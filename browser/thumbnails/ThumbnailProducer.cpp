@@ -1,5 +1,6 @@
 #include "browser/thumbnails/ThumbnailProducer.h"
 
+#include "browser/thumbnails/SmoothScaling.h"
 #include "photolibrary/ExifReader.h"
 #include "photolibrary/PhotoImageLoader.h"
 #include "platform/ThreadPriority.h"
@@ -79,7 +80,7 @@ ThumbnailProducer::produceFirst(const QString &photoPath,
             // A thumbnail of a larger class is brought down to the size asked for.
             const QSize wanted = thumbnailSize(cached.size(), sizeClass);
             if (wanted != cached.size())
-                cached = cached.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                cached = smoothlyScaled(cached, wanted);
             return {cached, true, true, cached.size()};
         }
     }
@@ -96,7 +97,7 @@ ThumbnailProducer::produceFirst(const QString &photoPath,
     const QSize pixels = displaySize ? displaySize(preview->drawnSize) : preview->drawnSize;
     QImage image = preview->image;
     if (!pixels.isEmpty() && image.size() != pixels)
-        image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image = smoothlyScaled(image, pixels);
     return {image, false, true, preview->drawnSize};
 }
 
