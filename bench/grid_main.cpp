@@ -30,18 +30,20 @@ int main(int argc, char *argv[])
     const QCommandLineOption gridOnly(QStringLiteral("grid-only"),
                                       QStringLiteral("Only the image grid's figures."));
     parser.addOption(gridOnly);
-    const QCommandLineOption size(QStringLiteral("size"),
-                                  QStringLiteral("Measure the grid's first screens at this size "
-                                                 "only (small, medium or large); repeatable."),
-                                  QStringLiteral("name"));
+    const QString sizeNames = GridBenchmarks::sizeNames().join(QStringLiteral(", "));
+    const QCommandLineOption size(
+        QStringLiteral("size"),
+        QStringLiteral("Measure the grid's first screens at this size only (%1); repeatable.")
+            .arg(sizeNames),
+        QStringLiteral("name"));
     parser.addOption(size);
     parser.process(app);
     QList<int> sizes;
     for (const QString &name : parser.values(size)) {
         const int index = int(GridBenchmarks::sizeNames().indexOf(name));
         if (index < 0) {
-            std::fprintf(stderr, "unknown size '%s': use small, medium or large\n",
-                         qPrintable(name));
+            std::fprintf(stderr, "unknown size '%s': use one of %s\n", qPrintable(name),
+                         qPrintable(sizeNames));
             return 2;
         }
         sizes << index;

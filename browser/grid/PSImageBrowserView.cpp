@@ -536,8 +536,9 @@ void PSImageBrowserView::resizeEvent(QResizeEvent *event)
 void PSImageBrowserView::showEvent(QShowEvent *event)
 {
     QListView::showEvent(event);
-    // A grid shown with its first screen held asks for it now, laid out at its size: its
-    // pictures are then read while the window is made and first painted, not after.
+    // A grid shown with its first screen held asks for it now, at the size it is shown at: its
+    // pictures are then read while its window is put on screen, not after. Should the window be
+    // resized once on screen, the resize asks again.
     if (m_cellsHeld && m_requestTimer.isActive())
         requestVisibleThumbnails();
 }

@@ -1,5 +1,8 @@
 #include "browser/thumbnails/SmoothScaling.h"
 
+#include <QColorSpace>
+#include <QtGlobal>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -13,10 +16,10 @@ namespace browser {
 
 namespace {
 
-// Where each output column (or row) samples its source: it blends the source pixel `first` and
-// the next one, the next weighing `weight` out of 256. Pixel centres line up, so the corners
-// keep their colours. The last pixels blend the source's last two with all the weight on the
-// second, so that both reads stay inside the source.
+// Where each output column (or row) samples its source: it blends the source pixel `first` with
+// the one after it, which weighs `weight` out of 256. Pixel centres line up, so the corners keep
+// their colours. The last pixels blend the source's last two with all the weight on the second,
+// so that both reads stay inside the source.
 struct Taps
 {
     std::vector<int> first;
@@ -28,10 +31,12 @@ Taps tapsFor(int source, int target)
     Taps taps;
     taps.first.resize(size_t(target));
     taps.weight.resize(size_t(target));
-    const int64_t step = (int64_t(source) << 16) / target;
-    int64_t position = step / 2 - (1 << 15); // 16.16 fixed point
     const int64_t last = int64_t(source - 1) << 16;
-    for (int i = 0; i < target; ++i, position += step) {
+    for (int i = 0; i < target; ++i) {
+        // Output centre i + 1/2 samples source (i + 1/2) * source / target - 1/2, in 16.16 fixed
+        // point; each worked out on its own, as a sum of rounded steps drifts over a wide image.
+        const int64_t position =
+            ((2 * int64_t(i) + 1) * (int64_t(source) << 16)) / (2 * int64_t(target)) - (1 << 15);
         const int64_t at = std::clamp<int64_t>(position, 0, last) + (1 << 7); // weights rounded
         int first = int(at >> 16);
         int weight = int((at >> 8) & 0xff);
@@ -48,8 +53,8 @@ Taps tapsFor(int source, int target)
     return taps;
 }
 
-// One source row blended across to the output's width, 16 bits a channel of which 8 are a
-// fraction.
+// One source row blended across to the output's width: 16 bits a channel, of which 8 are a
+// fraction. At most 255 * 256, so the rows below can be blended in 16-bit lanes.
 class RowBlender
 {
 public:
@@ -61,9 +66,9 @@ public:
         // The weights of each output pixel's two source pixels, a lane for each channel.
         m_weights.reserve(size_t(width));
         for (const int weight : m_columns.weight) {
-            const auto next = int16_t(weight);
-            const auto first = int16_t(256 - weight);
-            m_weights.push_back({first, first, first, first, next, next, next, next});
+            const auto right = int16_t(weight);
+            const auto left = int16_t(256 - weight);
+            m_weights.push_back({left, left, left, left, right, right, right, right});
         }
     }
 
@@ -92,13 +97,13 @@ public:
 #endif
         for (; x < m_width; ++x) {
             const size_t at = size_t(x);
-            const uint32_t a = source[m_columns.first[at]];
-            const uint32_t b = m_sourceWidth > 1 ? source[m_columns.first[at] + 1] : a;
-            const uint32_t next = uint32_t(m_columns.weight[at]);
+            const uint32_t left = source[m_columns.first[at]];
+            const uint32_t right = m_sourceWidth > 1 ? source[m_columns.first[at] + 1] : left;
+            const auto rightWeight = uint32_t(m_columns.weight[at]);
             for (int channel = 0; channel < 4; ++channel) {
                 const int shift = 8 * channel;
-                out[4 * x + channel] =
-                    uint16_t(((a >> shift) & 0xff) * (256 - next) + ((b >> shift) & 0xff) * next);
+                out[4 * x + channel] = uint16_t(((left >> shift) & 0xff) * (256 - rightWeight) +
+                                                ((right >> shift) & 0xff) * rightWeight);
             }
         }
     }
@@ -110,26 +115,29 @@ private:
     std::vector<std::array<int16_t, 8>> m_weights;
 };
 
-// Two blended rows blended down into output pixels, `next` weighing `weight` out of 256.
-void blendRows(const uint16_t *top, const uint16_t *next, int weight, uint32_t *out, int width)
+// Two blended rows blended down into output pixels, the lower weighing `lowerWeight` out of 256
+// (less than 256: a row that takes all the weight is passed as the upper one, alone).
+void blendRows(const uint16_t *upper, const uint16_t *lower, int lowerWeight, uint32_t *out,
+               int width)
 {
+    Q_ASSERT(lowerWeight >= 0 && lowerWeight < 256);
     const int channels = 4 * width;
     int i = 0;
 #if defined(__SSE2__)
-    // top * (256 - weight) / 256 + next * weight / 256, from the high halves of the products; a
-    // row of its own (weight 0) is only rounded, its weight of 256 not fitting in 16 bits.
-    const __m128i topWeight = _mm_set1_epi16(short((256 - weight) << 8));
-    const __m128i nextWeight = _mm_set1_epi16(short(weight << 8));
+    // upper * (256 - w) / 256 + lower * w / 256, from the high halves of the products. An upper
+    // row alone (w = 0) is only rounded: its weight of 256 does not fit in 16 bits.
+    const __m128i upperWeights = _mm_set1_epi16(short((256 - lowerWeight) << 8));
+    const __m128i lowerWeights = _mm_set1_epi16(short(lowerWeight << 8));
     const __m128i half = _mm_set1_epi16(128);
     const auto blended = [&](int at) {
-        const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i *>(top + at));
+        const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i *>(upper + at));
         const __m128i sum =
-            weight == 0
-                ? upper
-                : _mm_add_epi16(
-                      _mm_mulhi_epu16(upper, topWeight),
-                      _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(next + at)),
-                                      nextWeight));
+            lowerWeight == 0
+                ? above
+                : _mm_add_epi16(_mm_mulhi_epu16(above, upperWeights),
+                                _mm_mulhi_epu16(
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(lower + at)),
+                                    lowerWeights));
         return _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
     };
     for (; i + 16 <= channels; i += 16)
@@ -139,12 +147,26 @@ void blendRows(const uint16_t *top, const uint16_t *next, int weight, uint32_t *
     for (; i < channels; i += 4) {
         uint32_t pixel = 0;
         for (int channel = 0; channel < 4; ++channel) {
-            const uint32_t sum = ((uint32_t(top[i + channel]) * uint32_t(256 - weight)) >> 8) +
-                                 ((uint32_t(next[i + channel]) * uint32_t(weight)) >> 8);
-            pixel |= std::min<uint32_t>(255, (sum + 128) >> 8) << (8 * channel);
+            // At most 255 * 256, so the rounded channel is at most 255.
+            const uint32_t sum =
+                ((uint32_t(upper[i + channel]) * uint32_t(256 - lowerWeight)) >> 8) +
+                ((uint32_t(lower[i + channel]) * uint32_t(lowerWeight)) >> 8);
+            pixel |= ((sum + 128) >> 8) << (8 * channel);
         }
         out[i / 4] = pixel;
     }
+}
+
+// What an image says of itself besides its pixels, as Qt's own scaling keeps it.
+void copyDescription(const QImage &from, QImage &to)
+{
+    to.setDotsPerMeterX(from.dotsPerMeterX());
+    to.setDotsPerMeterY(from.dotsPerMeterY());
+    to.setOffset(from.offset());
+    to.setDevicePixelRatio(from.devicePixelRatio());
+    to.setColorSpace(from.colorSpace());
+    for (const QString &key : from.textKeys())
+        to.setText(key, from.text(key));
 }
 
 QImage bilinearlyEnlarged(const QImage &image, const QSize &size)
@@ -152,6 +174,7 @@ QImage bilinearlyEnlarged(const QImage &image, const QSize &size)
     QImage out(size, image.format());
     if (out.isNull())
         return out;
+    copyDescription(image, out);
     const int width = size.width();
     const RowBlender across(image.width(), width);
     const Taps rows = tapsFor(image.height(), size.height());
@@ -172,14 +195,14 @@ QImage bilinearlyEnlarged(const QImage &image, const QSize &size)
     };
     for (int y = 0; y < size.height(); ++y) {
         int first = rows.first[size_t(y)];
-        int weight = rows.weight[size_t(y)];
-        if (weight == 256) { // all of it the next row's: that row alone
+        int lowerWeight = rows.weight[size_t(y)];
+        if (lowerWeight == 256) { // all of it the lower row's: that row alone
             ++first;
-            weight = 0;
+            lowerWeight = 0;
         }
-        const uint16_t *top = blendedRow(first);
-        const uint16_t *next = weight > 0 ? blendedRow(first + 1) : top;
-        blendRows(top, next, weight, reinterpret_cast<uint32_t *>(out.scanLine(y)), width);
+        const uint16_t *upper = blendedRow(first);
+        const uint16_t *lower = lowerWeight > 0 ? blendedRow(first + 1) : upper;
+        blendRows(upper, lower, lowerWeight, reinterpret_cast<uint32_t *>(out.scanLine(y)), width);
     }
     return out;
 }

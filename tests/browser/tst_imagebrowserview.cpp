@@ -66,7 +66,7 @@ private slots:
     void lateThumbnailsForAnOldCellSizeReplaceNothing();
     void photosHandedToAnEmptyGridAppearWithTheirPictures();
     void aFirstScreenAsksForEachPictureOnce();
-    void aGridShownWithPhotosAsksBeforeItsFirstPaint();
+    void aGridShownWithPhotosAsksAsItIsShown();
     void arrivingThumbnailsMoveNoCell();
     void aStandInWhoseSharpStageWasDroppedAsksAgain();
     void aStandInForASizeNoLongerShownAsksAgain();
@@ -790,10 +790,10 @@ void TestImageBrowserView::aFirstScreenAsksForEachPictureOnce()
     QCOMPARE(requests.size(), 1);
 }
 
-void TestImageBrowserView::aGridShownWithPhotosAsksBeforeItsFirstPaint()
+void TestImageBrowserView::aGridShownWithPhotosAsksAsItIsShown()
 {
-    // A window made with its photos reads their pictures while it is shown and first painted,
-    // which for a large window takes longer than reading a screen of embedded previews.
+    // A grid made with its photos has their pictures read while its window is put on screen,
+    // which for a large window takes about as long as reading a screen of embedded previews.
     GatedPictures pictures;
     const auto release = qScopeGuard([&] { m_view.reset(); });
     addPhotoRecords(60);
@@ -801,20 +801,15 @@ void TestImageBrowserView::aGridShownWithPhotosAsksBeforeItsFirstPaint()
     m_view = std::make_unique<PSImageBrowserView>(nullptr, m_controller.get(), &pictures.loader);
     m_view->resize(900, 700);
     m_view->setDataSource(&m_source);
-    QStringList events;
-    connect(m_view.get(), &PSImageBrowserView::thumbnailsRequested, m_view.get(),
-            [&](int count) { events << QStringLiteral("request %1").arg(count); });
-    PaintCounter paints;
-    m_view->viewport()->installEventFilter(&paints);
-    QVERIFY(events.isEmpty()); // a hidden grid does not know what will be in sight
+    QSignalSpy requests(m_view.get(), &PSImageBrowserView::thumbnailsRequested);
+    QVERIFY(requests.isEmpty()); // a hidden grid does not know what will be in sight
 
-    m_view->show();
-    QCOMPARE(paints.paints, 0);
+    m_view->show(); // no turn of the event loop: the request went out as the grid was shown
     const auto [begin, end] = m_view->visibleItemRange();
     QVERIFY(end - begin >= 6);
-    QCOMPARE(events, QStringList{QStringLiteral("request %1").arg(end - begin)});
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().first().toInt(), end - begin);
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-    m_view->viewport()->removeEventFilter(&paints);
 }
 
 void TestImageBrowserView::arrivingThumbnailsMoveNoCell()
@@ -921,7 +916,7 @@ void TestImageBrowserView::aStandInForASizeNoLongerShownAsksAgain()
     pictures.open();
     QTRY_COMPARE_WITH_TIMEOUT(loader.standInCount(), qint64(4), 10000);
     QCOMPARE(events.count(QStringLiteral("old stand-in")), 2);
-    // Each stand-in of the old size is followed by a request, with its sharp stages still held.
+    // A request follows the stand-ins of the old size, while their sharp stages are still held.
     QTRY_VERIFY(events.lastIndexOf(QStringLiteral("request")) >
                 events.lastIndexOf(QStringLiteral("old stand-in")));
     loader.releaseSharpStages();

@@ -81,6 +81,7 @@ private slots:
     void enlargingBlendsTheNearestPixels_data();
     void enlargingBlendsTheNearestPixels();
     void enlargingKeepsCornersAndFlatColours();
+    void enlargingKeepsWhatTheImageSaysOfItself();
     void anythingElseIsQtsSmoothScaling_data();
     void anythingElseIsQtsSmoothScaling();
 };
@@ -92,9 +93,12 @@ void TestSmoothScaling::enlargingBlendsTheNearestPixels_data()
     QTest::addColumn<QImage::Format>("format");
     const auto opaque = QImage::Format_RGB32;
     QTest::newRow("preview into a large cell") << QSize(160, 120) << QSize(300, 225) << opaque;
+    QTest::newRow("into a large cell at twice the pixels")
+        << QSize(160, 120) << QSize(1000, 750) << opaque;
     QTest::newRow("a pixel more") << QSize(160, 120) << QSize(161, 121) << opaque;
     QTest::newRow("odd sizes") << QSize(7, 5) << QSize(33, 19) << opaque;
     QTest::newRow("taller only") << QSize(40, 30) << QSize(40, 90) << opaque;
+    QTest::newRow("wider only") << QSize(40, 30) << QSize(90, 30) << opaque;
     QTest::newRow("one pixel") << QSize(1, 1) << QSize(4, 3) << opaque;
     QTest::newRow("one column") << QSize(1, 6) << QSize(5, 13) << opaque;
     QTest::newRow("one row") << QSize(6, 1) << QSize(13, 5) << opaque;
@@ -141,6 +145,22 @@ void TestSmoothScaling::enlargingKeepsCornersAndFlatColours()
         for (int x = 0; x < flatScaled.width(); ++x)
             QCOMPARE(flatScaled.pixel(x, y), qRgb(201, 13, 77));
     }
+}
+
+void TestSmoothScaling::enlargingKeepsWhatTheImageSaysOfItself()
+{
+    QImage source = noise(QSize(16, 12), QImage::Format_RGB32);
+    source.setDevicePixelRatio(2);
+    source.setDotsPerMeterX(5000);
+    source.setDotsPerMeterY(4000);
+    source.setText(QStringLiteral("Thumb::URI"), QStringLiteral("file:///photo.jpg"));
+    const QImage scaled = smoothlyScaled(source, QSize(37, 29));
+    const QImage qts =
+        source.scaled(QSize(37, 29), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QCOMPARE(scaled.devicePixelRatio(), qts.devicePixelRatio());
+    QCOMPARE(scaled.dotsPerMeterX(), qts.dotsPerMeterX());
+    QCOMPARE(scaled.dotsPerMeterY(), qts.dotsPerMeterY());
+    QCOMPARE(scaled.text(QStringLiteral("Thumb::URI")), QStringLiteral("file:///photo.jpg"));
 }
 
 void TestSmoothScaling::anythingElseIsQtsSmoothScaling_data()
