@@ -33,8 +33,12 @@ MainWindowView::MainWindowView(UserDefaultsController &defaults, NotificationCen
     , m_controlBar(std::make_unique<PreviewOverlayController>(this, &center))
 {
     initialiseBrowserResources();
-    m_pattern = QImage(QStringLiteral(":/browser/Noise.png"));
+    // The grain is stored as grey; in the window's own pixel format it fills twice as fast, and
+    // it is filled under the whole grid on every frame the grid scrolls.
+    m_pattern = QImage(QStringLiteral(":/browser/Noise.png")).convertToFormat(QImage::Format_RGB32);
     setObjectName(QStringLiteral("windowBackgroundView"));
+    // Every pixel is painted opaque here: the window beneath is not painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_grid->setObjectName(QStringLiteral("imageBrowserView"));
     m_grid->setBackgroundColor(Qt::transparent);
     m_grid->setContentInsets(contentTopInset());

@@ -214,6 +214,7 @@ private slots:
     void liveReloadAtTheTopShowsNewPhotosFirst();
     void lockedDatabaseLeavesTheWindowResponsive();
     void vanishingPhotoFolderEmptiesTheGrid();
+    void aGridRepaintLeavesTheWindowBeneathAlone();
     void rightClickMenuCoversTheSelectionOrTheClickedPhoto();
     void shareButtonPopsTheMenuWithoutHoldingTheBar();
     void appearanceSwitchWaitsForThePreview();
@@ -592,6 +593,38 @@ void TestMainWindowController::vanishingPhotoFolderEmptiesTheGrid()
     controller.handleDistributedNotification(QStringLiteral("GlimmerfoldNewEntitiesAvailable"));
     QTRY_VERIFY(controller.emptyPanelIsShown());
     QCOMPARE(f.items(), quint64(0));
+}
+
+void TestMainWindowController::aGridRepaintLeavesTheWindowBeneathAlone()
+{
+    // The grid is see-through over the main view's background, which covers the window: a
+    // scrolling grid repaints that background on every frame, and nothing beneath it.
+    Fixture f;
+    MainWindowController &controller = f.startWithIndexedPhotos(12);
+    controller.window()->resize(900, 600);
+    controller.show();
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+    QVERIFY(f.settle(12));
+    QTRY_VERIFY(!f.grid().cellsHeld());
+
+    struct PaintLog : QObject
+    {
+        QList<QObject *> painted;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted << watched;
+            return false;
+        }
+    } log;
+    GFAppWindow *window = controller.window();
+    MainWindowView *view = controller.view();
+    window->installEventFilter(&log);
+    view->installEventFilter(&log);
+    f.grid().viewport()->repaint();
+    window->removeEventFilter(&log);
+    view->removeEventFilter(&log);
+    QCOMPARE(log.painted, QList<QObject *>{view});
 }
 
 void TestMainWindowController::rightClickMenuCoversTheSelectionOrTheClickedPhoto()
