@@ -46,6 +46,14 @@ double BenchReport::milliseconds(const std::function<void()> &work)
     return timer.nsecsElapsed() / 1e6;
 }
 
+double BenchReport::medianMilliseconds(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run)
+        times.push_back(milliseconds(work));
+    return median(std::move(times));
+}
+
 double BenchReport::median(std::vector<double> values)
 {
     if (values.empty())

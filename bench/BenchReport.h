@@ -18,6 +18,9 @@ public:
     // The median of `values`: one figure from several runs, which a shared machine's odd slow or
     // fast run does not move.
     static double median(std::vector<double> values);
+    // The median of `runs` runs of `work`, in milliseconds: for work that takes about as long as
+    // the machine's noise.
+    static double medianMilliseconds(int runs, const std::function<void()> &work);
     // The process's peak resident memory in kilobytes, and a reset of that peak.
     static qint64 peakResidentKilobytes();
     static void resetPeakResident();

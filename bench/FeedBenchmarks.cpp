@@ -21,13 +21,7 @@ namespace {
 
 // A feed with previews takes milliseconds, the size of a shared machine's noise: its figure and
 // floor are the medians of several runs.
-double medianOfRuns(const std::function<double()> &run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < 5; ++i)
-        times.push_back(run());
-    return BenchReport::median(times);
-}
+constexpr int quickRuns = 5;
 
 } // namespace
 
@@ -69,13 +63,11 @@ void FeedBenchmarks::run(const QString &workFolder, int photoCount)
             QStringLiteral("ms"));
         double previewFloor = 0;
         if (set.preview == SyntheticLibrary::Preview::Embedded) {
-            previewFloor = medianOfRuns([&] {
-                return BenchReport::milliseconds([&] {
-                    for (const QString &path : paths)
-                        (void)ExifReader::readEmbeddedPreview(path, [](const QSize &photo) {
-                            return PhotoImageLoader::thumbnailSizeFor(QSizeF(photo)).toSize();
-                        });
-                });
+            previewFloor = BenchReport::medianMilliseconds(quickRuns, [&] {
+                for (const QString &path : paths)
+                    (void)ExifReader::readEmbeddedPreview(path, [](const QSize &photo) {
+                        return PhotoImageLoader::thumbnailSizeFor(QSizeF(photo)).toSize();
+                    });
             });
             BenchReport::figure(QStringLiteral("floor: read their embedded previews"), previewFloor,
                                 QStringLiteral("ms"));
@@ -95,10 +87,8 @@ void FeedBenchmarks::run(const QString &workFolder, int photoCount)
         LibraryWaiter::scanToTheEnd(library);
         GFCopyPhotostreamEntitiesHelper feed(library,
                                              QDir(work).filePath(QStringLiteral("Entities")));
-        const double written = medianOfRuns([&] {
-            return BenchReport::milliseconds(
-                [&] { feed.copyLastEntityFilesToSandbox(photoCount).waitForFinished(); });
-        });
+        const double written = BenchReport::medianMilliseconds(
+            quickRuns, [&] { feed.copyLastEntityFilesToSandbox(photoCount).waitForFinished(); });
         if (set.preview == SyntheticLibrary::Preview::Embedded) {
             BenchReport::figure(
                 QStringLiteral("widget feed of %1 with embedded previews").arg(photoCount), written,

@@ -382,15 +382,11 @@ void measureStandInScaling()
             preview.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, x * y % 256));
     }
     const QSize cell(300, 225);
-    const auto median = [](const std::function<void()> &scale) {
-        std::vector<double> runs;
-        for (int run = 0; run < 200; ++run)
-            runs.push_back(BenchReport::milliseconds(scale));
-        return BenchReport::median(runs);
-    };
-    const double ours = median([&] { (void)browser::smoothlyScaled(preview, cell); });
-    const double qts = median(
-        [&] { (void)preview.scaled(cell, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
+    constexpr int runs = 200;
+    const double ours = BenchReport::medianMilliseconds(
+        runs, [&] { (void)browser::smoothlyScaled(preview, cell); });
+    const double qts = BenchReport::medianMilliseconds(
+        runs, [&] { (void)preview.scaled(cell, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
     BenchReport::figure(QStringLiteral("a 160x120 stand-in enlarged to a 300x225 cell"), ours,
                         QStringLiteral("ms"));
     BenchReport::figure(QStringLiteral("  with Qt's smooth scaling"), qts, QStringLiteral("ms"));

@@ -100,6 +100,8 @@ private:
     // Whether every cell in sight holds its thumbnail at the pixels of the frame it is drawn in,
     // so painting copies it as it is.
     bool visibleCellsAtTheirPixels() const;
+    // Whether every cell in sight holds its final thumbnail of `sizeClass`.
+    bool visibleCellsSharpAt(FreedesktopThumbnailStore::SizeClass sizeClass) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<UserDefaults> m_defaults;
@@ -171,6 +173,16 @@ bool TestImageBrowserView::visibleCellsAtTheirPixels() const
             (m_view->imageFrameAtIndex(quint64(row)).size() * m_view->devicePixelRatioF()).toSize();
         if (image.isNull() || image.size() != pixels ||
             index.data(PSImageBrowserModel::CellStateRole).toInt() != PSImageBrowserCell::Ready)
+            return false;
+    }
+    return end > begin;
+}
+
+bool TestImageBrowserView::visibleCellsSharpAt(FreedesktopThumbnailStore::SizeClass sizeClass) const
+{
+    const auto [begin, end] = m_view->visibleItemRange();
+    for (int row = begin; row < end; ++row) {
+        if (!m_view->thumbnailCache().satisfies(m_source.items[row]->path(), sizeClass))
             return false;
     }
     return end > begin;
@@ -876,9 +888,7 @@ void TestImageBrowserView::aStandInWhoseSharpStageWasDroppedAsksAgain()
     QCOMPARE(loader.waitingCount(), 0);
     loader.releaseSharpStages();
     QTRY_COMPARE_WITH_TIMEOUT(loader.producedCount(), qint64(4), 10000);
-    for (int row = begin; row < end; ++row)
-        QVERIFY(m_view->thumbnailCache().satisfies(m_source.items[row]->path(),
-                                                   m_view->thumbnailSizeClass()));
+    QVERIFY(visibleCellsSharpAt(m_view->thumbnailSizeClass()));
 }
 
 void TestImageBrowserView::aStandInForASizeNoLongerShownAsksAgain()
@@ -920,14 +930,7 @@ void TestImageBrowserView::aStandInForASizeNoLongerShownAsksAgain()
     QTRY_VERIFY(events.lastIndexOf(QStringLiteral("request")) >
                 events.lastIndexOf(QStringLiteral("old stand-in")));
     loader.releaseSharpStages();
-    const auto sharpAtNewSize = [&] {
-        for (int row = begin; row < end; ++row) {
-            if (!m_view->thumbnailCache().satisfies(m_source.items[row]->path(), newClass))
-                return false;
-        }
-        return true;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(sharpAtNewSize(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleCellsSharpAt(newClass), 10000);
     const std::lock_guard lock(pictures.sharpMutex);
     QCOMPARE(pictures.sharpClasses.size(), size_t(4));
     QCOMPARE(std::count(pictures.sharpClasses.begin(), pictures.sharpClasses.end(), oldClass), 0);
