@@ -1,3 +1,4 @@
+#include "BenchWorkFolder.h"
 #include "GridBenchmarks.h"
 #include "MainWindowBenchmarks.h"
 #include "PreviewBenchmarks.h"
@@ -6,7 +7,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
         sizes << index;
     }
 
-    QTemporaryDir work;
+    const BenchWorkFolder work;
     if (!work.isValid()) {
         std::fprintf(stderr, "cannot create a work folder\n");
         return 1;

@@ -1,3 +1,4 @@
+#include "BenchWorkFolder.h"
 #include "FeedBenchmarks.h"
 #include "LibraryBenchmarks.h"
 #include "platform/LocalTimeZone.h"
@@ -5,7 +6,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
     parser.addOption(feedOnly);
     parser.process(app);
 
-    QTemporaryDir work;
+    const BenchWorkFolder work;
     if (!work.isValid()) {
         std::fprintf(stderr, "cannot create a work folder\n");
         return 1;

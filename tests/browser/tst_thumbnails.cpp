@@ -3,6 +3,7 @@
 #include "browser/thumbnails/ThumbnailLoader.h"
 #include "browser/thumbnails/ThumbnailProducer.h"
 #include "common/PhotoFactory.h"
+#include "common/RawNamedFile.h"
 #include "platform/FileNameCodec.h"
 #include "platform/FileUri.h"
 
@@ -18,9 +19,7 @@
 #include <QTest>
 #include <QThread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utime.h>
 
 #include <atomic>
@@ -298,11 +297,9 @@ void TestThumbnails::fileNameThatIsNotUtf8()
     const QString path =
         platform::decodeFileName(QFile::encodeName(m_photos->path()) + "/caf\xe9.jpg");
     // Written by its bytes: Qt's own file names are UTF-8 only.
-    const QByteArray jpeg = PhotoFactory::jpegBytes(QSize(400, 300));
-    const int fd = ::open(platform::encodeFileName(path).constData(), O_WRONLY | O_CREAT, 0600);
-    QVERIFY(fd >= 0);
-    QCOMPARE(::write(fd, jpeg.constData(), size_t(jpeg.size())), ssize_t(jpeg.size()));
-    ::close(fd);
+    const RawNamedFile photo(platform::encodeFileName(path),
+                             PhotoFactory::jpegBytes(QSize(400, 300)));
+    QVERIFY(photo.ok());
     QVERIFY(!producer().produce(path, SizeClass::Normal).image.isNull());
     QVERIFY(platform::FileUri::encodedUriForPath(path).endsWith("/caf%E9.jpg"));
     QVERIFY(producer().produce(path, SizeClass::Normal).fromStore);

@@ -1,4 +1,5 @@
 #include "common/PhotoFactory.h"
+#include "common/RawNamedFile.h"
 
 #include "photolibrary/PhotoFolderScanner.h"
 #include "platform/FileNameCodec.h"
@@ -8,9 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace photolibrary;
 
@@ -139,10 +138,8 @@ void TestPhotoFolderScanner::awkwardNamesAreCollected()
     // A name that is not UTF-8 at all.
     const QByteArray latin1 =
         QFile::encodeName(root.filePath(QStringLiteral("asset/"))) + QByteArray("caf\xe9.jpg");
-    QFile raw;
-    const int fd = ::open(latin1.constData(), O_CREAT | O_WRONLY, 0644);
-    QVERIFY(fd >= 0);
-    ::close(fd);
+    const RawNamedFile raw(latin1);
+    QVERIFY(raw.ok());
 
     const auto result = PhotoFolderScanner::collect(root.path());
     QCOMPARE(result.paths.size(), names.size() + 1);

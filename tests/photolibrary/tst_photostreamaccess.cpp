@@ -2,6 +2,7 @@
 #include "common/DamagedDatabase.h"
 #include "common/LogCapture.h"
 #include "common/PhotoFactory.h"
+#include "common/RawNamedFile.h"
 #include "common/StatementTrace.h"
 #include "common/TestDatabase.h"
 
@@ -595,12 +596,8 @@ void TestPhotostreamAccess::hostileFolderIsScannedToTheEnd()
     QVERIFY(QFile::link(folder.path(), folder.filePath(QStringLiteral("loop-link"))));
     const QByteArray latin1 =
         QFile::encodeName(folder.filePath(QStringLiteral("good/"))) + "caf\xe9.jpg";
-    {
-        const int fd = ::open(latin1.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-        QVERIFY(fd >= 0);
-        QCOMPARE(::write(fd, good.constData(), size_t(good.size())), ssize_t(good.size()));
-        ::close(fd);
-    }
+    const RawNamedFile latin1Photo(latin1, good);
+    QVERIFY(latin1Photo.ok());
     const QStringList goodPhotos{folder.filePath(QStringLiteral("good/IMG_0001.JPG")),
                                  folder.filePath(QStringLiteral("quotes/it's \"fine\" 100%.jpg")),
                                  folder.filePath(QStringLiteral("newline/line\nbreak.jpg")),
