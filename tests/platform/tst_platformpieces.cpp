@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVersionNumber>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -212,15 +214,40 @@ void TestPlatformPieces::exclusiveCopy()
     }
 }
 
+namespace {
+
+// The calling thread's time slice as the kernel shows it, or 0 where it does not.
+qint64 schedulerSliceNs()
+{
+    QFile file(QStringLiteral("/proc/thread-self/sched"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("se.slice "))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return 0;
+}
+
+bool kernelAtLeast(int major, int minor)
+{
+    const QVersionNumber running = QVersionNumber::fromString(QSysInfo::kernelVersion());
+    return running >= QVersionNumber(major, minor);
+}
+
+} // namespace
+
 void TestPlatformPieces::workerPriorityIsLoweredForItsThreadAlone()
 {
     const auto niceness = [] { return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))); };
     const int before = niceness();
     int worker = before;
     int again = before;
+    qint64 workerSlice = 0;
     std::thread thread([&] {
         platform::lowerCurrentThreadPriority();
         worker = niceness();
+        workerSlice = schedulerSliceNs();
         platform::lowerCurrentThreadPriority(); // a second call lowers once more, to the floor
         again = niceness();
     });
@@ -228,6 +255,11 @@ void TestPlatformPieces::workerPriorityIsLoweredForItsThreadAlone()
     QCOMPARE(worker, std::min(19, before + 5));
     QCOMPARE(again, std::min(19, before + 10));
     QCOMPARE(niceness(), before); // the calling thread is left alone
+    // Kernels from 6.12 on keep a slice per thread and show it; the worker's is the longest.
+    if (kernelAtLeast(6, 12)) {
+        QCOMPARE(workerSlice, qint64(100'000'000));
+        QVERIFY(schedulerSliceNs() < workerSlice);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPlatformPieces)
