@@ -1,6 +1,8 @@
 #include "common/FakeTools.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 
 FakeTools::FakeTools()
     : m_oldPath(qgetenv("PATH"))
@@ -14,6 +16,12 @@ FakeTools::FakeTools()
 FakeTools::~FakeTools()
 {
     qputenv("PATH", m_oldPath);
+    // A tool the program started on its own may still be writing its record; the folder is
+    // removed once it is done, or it would stay behind, with the record it wrote meanwhile.
+    QDeadlineTimer deadline(2000);
+    while (!QDir(records()).entryList({QStringLiteral("partial.*")}, QDir::Files).isEmpty() &&
+           !deadline.hasExpired())
+        QThread::msleep(10);
 }
 
 void FakeTools::install(const QString &name, const QByteArray &output, int exitCode)
