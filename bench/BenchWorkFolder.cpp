@@ -2,50 +2,51 @@
 
 #include <QFile>
 
-#include <csignal>
-#include <cstring>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
-// Filled before any handler is installed: a signal handler may only read what is already there.
-char removalPath[4096];
-constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// Removes the folder by a child running rm (fork, execve and waitpid are safe in a handler,
-// walking a folder tree in this process is not), then stops as the signal asked.
-void removeAndStop(int signal)
-{
-    if (const pid_t child = ::fork(); child == 0) {
-        char rm[] = "/bin/rm";
-        char flags[] = "-rf";
-        char *const argv[] = {rm, flags, removalPath, nullptr};
-        char *const environment[] = {nullptr};
-        ::execve(rm, argv, environment);
-        ::_exit(127);
-    } else if (child > 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-    }
-    std::signal(signal, SIG_DFL);
-    ::raise(signal);
-}
-
-} // namespace
-
 BenchWorkFolder::BenchWorkFolder()
 {
-    const QByteArray native = QFile::encodeName(m_folder.path());
-    if (!m_folder.isValid() || size_t(native.size()) >= sizeof removalPath)
+    if (!m_folder.isValid())
         return;
-    std::memcpy(removalPath, native.constData(), size_t(native.size()) + 1);
-    for (const int signal : stopSignals)
-        std::signal(signal, removeAndStop);
+    // Without a watchdog the folder is still removed at a normal end.
+    int lifeline[2];
+    if (::pipe2(lifeline, O_CLOEXEC) != 0)
+        return;
+    const QByteArray native = QFile::encodeName(m_folder.path());
+    char rm[] = "/bin/rm";
+    char flags[] = "-rf";
+    char *const argv[] = {rm, flags, const_cast<char *>(native.constData()), nullptr};
+    char *const environment[] = {nullptr};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only calls that are safe after forking a process with threads. A session of its own
+        // keeps the terminal's Ctrl+C, which stops the benchmark, away from the watchdog.
+        ::setsid();
+        ::close(lifeline[1]);
+        char byte;
+        while (::read(lifeline[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::execve(rm, argv, environment);
+        ::_exit(127);
+    }
+    ::close(lifeline[0]);
+    if (child < 0) {
+        ::close(lifeline[1]);
+        return;
+    }
+    m_lifeline = lifeline[1];
+    m_watchdog = child;
+    m_folder.setAutoRemove(false);
 }
 
 BenchWorkFolder::~BenchWorkFolder()
 {
-    for (const int signal : stopSignals)
-        std::signal(signal, SIG_DFL);
+    if (m_watchdog < 0)
+        return;
+    ::close(m_lifeline);
+    int status = 0;
+    ::waitpid(m_watchdog, &status, 0); // the folder is gone when the benchmark returns
 }

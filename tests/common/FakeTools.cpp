@@ -22,6 +22,8 @@ FakeTools::~FakeTools()
     while (!QDir(records()).entryList({QStringLiteral("partial.*")}, QDir::Files).isEmpty() &&
            !deadline.hasExpired())
         QThread::msleep(10);
+    if (deadline.hasExpired())
+        qWarning("A fake tool's run was still writing its record after 2 s; its files may stay.");
 }
 
 void FakeTools::install(const QString &name, const QByteArray &output, int exitCode)

@@ -19,5 +19,6 @@ public:
 
 private:
     QByteArray m_nativePath;
+    bool m_created = false;
     bool m_ok = false;
 };

@@ -255,8 +255,8 @@ void TestPlatformPieces::workerPriorityIsLoweredForItsThreadAlone()
     QCOMPARE(worker, std::min(19, before + 5));
     QCOMPARE(again, std::min(19, before + 10));
     QCOMPARE(niceness(), before); // the calling thread is left alone
-    // Kernels from 6.12 on keep a slice per thread and show it; the worker's is the longest.
-    if (kernelAtLeast(6, 12)) {
+    // Kernels from 6.12 on keep a slice per thread, and show it where they were built to.
+    if (kernelAtLeast(6, 12) && workerSlice != 0) {
         QCOMPARE(workerSlice, qint64(100'000'000));
         QVERIFY(schedulerSliceNs() < workerSlice);
     }
