@@ -163,6 +163,14 @@ public:
             20000);
     }
 
+    // Shows the window at 900 x 600 and waits until it is on screen and `loaded` photos settled.
+    bool showSettled(quint64 loaded)
+    {
+        controller->window()->resize(900, 600);
+        controller->show();
+        return QTest::qWaitForWindowExposed(controller->window()) && settle(loaded);
+    }
+
     QString folder() const { return m_folder; }
 
 private:
@@ -485,10 +493,7 @@ void TestMainWindowController::liveReloadKeepsSelectionAndScrollPosition()
     Fixture f;
     f.defaults.setInteger(BrowserDefaults::initialPhotoNumber(), 1); // pages of 300
     MainWindowController &controller = f.startWithIndexedPhotos(200);
-    controller.window()->resize(900, 600);
-    controller.show();
-    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
-    QVERIFY(f.settle(200));
+    QVERIFY(f.showSettled(200));
     QTRY_COMPARE(f.items(), quint64(200));
 
     PSImageBrowserView &grid = f.grid();
@@ -526,10 +531,7 @@ void TestMainWindowController::liveReloadAtTheTopShowsNewPhotosFirst()
 {
     Fixture f;
     MainWindowController &controller = f.startWithIndexedPhotos(80);
-    controller.window()->resize(900, 600);
-    controller.show();
-    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
-    QVERIFY(f.settle(80));
+    QVERIFY(f.showSettled(80));
     QTRY_COMPARE(f.items(), quint64(51));
 
     f.addPhotos(81, 83);
@@ -601,10 +603,7 @@ void TestMainWindowController::aGridRepaintLeavesTheWindowBeneathAlone()
     // scrolling grid repaints that background on every frame, and nothing beneath it.
     Fixture f;
     MainWindowController &controller = f.startWithIndexedPhotos(12);
-    controller.window()->resize(900, 600);
-    controller.show();
-    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
-    QVERIFY(f.settle(12));
+    QVERIFY(f.showSettled(12));
     QTRY_VERIFY(!f.grid().cellsHeld());
 
     struct PaintLog : QObject
